@@ -158,3 +158,41 @@ TEST_F(PenEndToEnd, MouseKeepsEditingTextAndThePenKeepsTheModeChosenWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ink shows under the pen while it is down, on the empty lines below a
+// paragraph too (where the view's own text handling moves the pointer onto
+// the paragraph), and the committed drawing keeps it in the same place.
+TEST_F(PenEndToEnd, InkShowsUnderThePenWhileItIsDownAndStaysThere) {
+  WriteFileText(dir / "notesbase/n.md", kNote);
+  auto app = Start();
+  CXorgRig::CDevice& pen = rig.Pen();
+  for (int y : {300, 330}) {
+    double sx = wx + 420, sy = wy + y;
+    pen.Proximity(true, sx, sy);
+    pen.Move(sx, sy, 0);
+    pen.Sync();
+    usleep(100000);
+    int px = int(sx) + 30, py = int(sy);
+    unsigned long paper = ScreenPixel(px, py);
+    pen.Button(1, true, sx, sy, 0.8);
+    for (int i = 1; i <= 20; ++i) pen.Move(sx + 3 * i, sy, 0.8);
+    pen.Sync();
+    usleep(300000);
+    EXPECT_NE(ScreenPixel(px, py), paper) << "no live ink under the pen at y " << y;
+    EXPECT_EQ(ScreenPixel(px, py - 8), paper) << "ink away from the pen at y " << y;
+    pen.Button(1, false, sx + 60, sy, 0.8);
+    pen.Proximity(false, sx + 60, sy);
+    pen.Sync();
+    usleep(300000);
+    EXPECT_NE(ScreenPixel(px, py), paper) << "the committed stroke moved at y " << y;
+    EXPECT_EQ(ScreenPixel(px, py - 8), paper) << "the committed stroke moved at y " << y;
+  }
+  Close(*app);
+  size_t strokes = 0;
+  for (const CStroke& s : SavedStrokes()) strokes += s.xcoords.empty() ? 0 : 1;
+  EXPECT_EQ(strokes, 2u) << ReadFileText(dir / "notesbase/n.md");
+}
+
+}  // namespace

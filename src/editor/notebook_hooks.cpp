@@ -88,23 +88,29 @@ void CNotebook::OnSizeAllocate(Gtk::Allocation& allocation) {
 
 bool CNotebook::OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr) { return pen_input->OnOverlayDraw(cr); }
 
+// Pen input sees the event where the pointer is: ink goes exactly under
+// the pen. Only what goes on to the view's own handling is moved off the
+// line gaps.
 bool CNotebook::OnButtonPress(GdkEventButton* event) {
   last_key = 0;
   GdkEvent* any = reinterpret_cast<GdkEvent*>(event);
+  if (pen_input->OnPress(InWidgetWindow(*this, any), event->window)) return true;
   KeepOffLineGaps(*this, any);
-  return pen_input->OnPress(InWidgetWindow(*this, any), event->window);
+  return false;
 }
 
 bool CNotebook::OnButtonRelease(GdkEventButton* event) {
   GdkEvent* any = reinterpret_cast<GdkEvent*>(event);
+  if (pen_input->OnRelease(InWidgetWindow(*this, any), event->window)) return true;
   KeepOffLineGaps(*this, any);
-  return pen_input->OnRelease(InWidgetWindow(*this, any), event->window);
+  return false;
 }
 
 bool CNotebook::OnMotion(GdkEventMotion* event) {
   GdkEvent* any = reinterpret_cast<GdkEvent*>(event);
+  if (pen_input->OnMotion(InWidgetWindow(*this, any), event->window)) return true;
   KeepOffLineGaps(*this, any);
-  return pen_input->OnMotion(InWidgetWindow(*this, any), event->window);
+  return false;
 }
 
 bool CNotebook::OnPenKey(GdkEventKey* event) {
