@@ -6,6 +6,9 @@
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_rules.h"
 
+// Last: X11's headers define macros that clash with the bindings'.
+#include <gdk/gdkx.h>
+
 using pen_rules::ECompression;
 
 CPenInput::CPenInput(IPenEditor& penEditor, SPenState& penState) : editor(penEditor), state(penState) {}
@@ -133,6 +136,15 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow* window) {
                                    float(oy));
       pen_rules::SRect r = pen_rules::SegmentRepaint(event.x, event.y, step.dist, step.width);
       editor.Overlay().queue_draw_area(r.x, r.y, r.width, r.height);
+      // On X11 the ink goes on screen now rather than at the next frame, up
+      // to a refresh later; the frame then paints the same pixels from the
+      // surface. Elsewhere the window's buffer belongs to the compositor
+      // between frames.
+      Glib::RefPtr<Gdk::Window> w = editor.Overlay().get_window();
+      if (w && GDK_IS_X11_WINDOW(w->gobj())) {
+        Cairo::RefPtr<Cairo::Context> direct(new Cairo::Context(gdk_cairo_create(w->gobj()), true));
+        state.active_stroke.Render(direct, unsigned(state.active_stroke.xcoords.size() - 1), float(ox), float(oy));
+      }
       break;
     }
     case 2:
