@@ -176,6 +176,33 @@ TEST(BoundDrawingTest, EraseRemovesWholeStrokesStrictlyWithinRadius) {
   }
 }
 
+// The eraser's quick look must see strokes that came after it last
+// looked: added beyond the old edges, moved by a resize, put back by undo.
+TEST(BoundDrawingTest, EraseReachesStrokesChangedSinceItLastLooked) {
+  Drawing d;
+  CStroke first = Line({{10, 10}, {20, 10}});
+  d->AddStroke(first, false, 0, 0);
+  d->EraseAt(100, 100, 2);  // looks, and finds nothing
+  CStroke far = Line({{400, 300}, {410, 300}});
+  d->AddStroke(far, false, 0, 0);
+  CStroke near = Line({{15, 16}});
+  d->AddStroke(near, false, 0, 0);
+  std::vector<std::pair<int, CStroke>> removed;
+  d->EraseAt(409, 300, 2, &removed);
+  d->EraseAt(15, 16, 2, &removed);
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed[0].second.xcoords[0], 400);
+  EXPECT_EQ(removed[1].second.ycoords[0], 16);
+
+  // Moved left by 5: the stroke is found at its new place only.
+  ASSERT_TRUE(d->Resize(d->width, d->height, 5, 0));
+  d->EraseAt(20, 10, 1);
+  EXPECT_EQ(d->Strokes().size(), 1u);
+  d->EraseAt(5, 10, 2);
+  EXPECT_TRUE(d->Strokes().empty());
+  ExpectCellsConsistent(*d);
+}
+
 TEST(BoundDrawingTest, ErasingEverythingKeepsAnEmptyDrawingOfTheSameSize) {
   Drawing d;
   CStroke s = Line({{10, 10}, {20, 10}});

@@ -61,8 +61,7 @@ bool CBoundDrawing::Resize(int w, int h, int dx, int dy) {
         s.xcoords[j] -= fx;
         s.ycoords[j] -= fy;
       }
-    cells.clear();
-    cells_stale = true;
+    ForgetIndex();
   }
   bool resized = nw != width || nh != height;
   // A moved origin must move the picture too, even at the same size.
@@ -100,6 +99,12 @@ void CBoundDrawing::EnsureCells() {
   if (cells_stale) RebuildCells();
 }
 
+void CBoundDrawing::ForgetIndex() {
+  cells.clear();
+  cells_stale = true;
+  grid_ready = false;
+}
+
 const CBoundDrawing::CellIndex& CBoundDrawing::Cells() {
   EnsureCells();
   return cells;
@@ -127,6 +132,7 @@ bool CBoundDrawing::AddStroke(CStroke& stroke, bool force, float dx, float dy) {
     s.ycoords[j] = s.ycoords[j] + dy;
     int kx = TruncToInt(s.xcoords[j]), ky = TruncToInt(s.ycoords[j]);
     if (!cells_stale) cells[CellKeyOf(kx, ky)].push_back({s.xcoords[j], s.ycoords[j], k, int(j)});
+    if (grid_ready) grid_ready = grid.Mark(s.xcoords[j], s.ycoords[j]);
     int e = TruncToInt(s.widths[j] + 1.0);
     c = std::max(c, int64_t(kx) + e);
     d = std::max(d, int64_t(ky) + e);
@@ -157,6 +163,12 @@ void CBoundDrawing::RemoveStroke(int s) {
 void CBoundDrawing::EraseAt(float x, float y, float r, std::vector<std::pair<int, CStroke>>* removed) {
   EnsureLoaded();
   EnsureCells();
+  if (!grid_ready) {
+    grid.Build(strokes, width, height);
+    grid_ready = true;
+  }
+  // Most places hold no point near: the grid says so from the cache.
+  if (!grid.MayHold(x, y, r)) return;
   int keys[5] = {CellKey(x, y), CellKey(x - r, y - r), CellKey(x + r, y - r), CellKey(x - r, y + r),
                  CellKey(x + r, y + r)};
   std::sort(keys, keys + 5);
@@ -203,8 +215,7 @@ std::vector<std::pair<int, CStroke>> CBoundDrawing::RemoveSelected() {
   if (removed.empty()) return removed;
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
-  cells.clear();
-  cells_stale = true;
+  ForgetIndex();
   Changed();
   Redraw();
   queue_draw();
@@ -239,8 +250,7 @@ void CBoundDrawing::Apply(const SDrawingEdit& edit, bool undo) {
   }
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
-  cells.clear();
-  cells_stale = true;
+  ForgetIndex();
   // Repainted whole at the next draw, at the size it has now.
   cache.clear();
   cache_context.clear();
@@ -332,8 +342,7 @@ void CBoundDrawing::Deserialize(const std::string& payload) {
     strokes.clear();
     has_selection = false;
     damaged = false;
-    cells.clear();
-    cells_stale = true;
+    ForgetIndex();
     cache.clear();
     cache_context.clear();
     width = w;
@@ -355,8 +364,7 @@ void CBoundDrawing::Load(const std::string& payload) {
   damaged = !DecodeDrawingPayload(payload, record);
   strokes = std::move(record.strokes);
   has_selection = false;
-  cells.clear();
-  cells_stale = true;
+  ForgetIndex();
   cache.clear();
   cache_context.clear();
   width = record.width;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/point_grid.h"
 #include "drawing/stroke.h"
 
 struct SDrawingEdit;
@@ -86,6 +87,8 @@ private:
   void Load(const std::string& payload);
   Cairo::RefPtr<Cairo::Surface> NewSurface(int w, int h) const;
   void EnsureCells();
+  // Drops the cell index and the point grid; both are made again on use.
+  void ForgetIndex();
   void RemoveStroke(int s);
   void PaintAll();
   void Changed();
@@ -95,6 +98,8 @@ private:
   // edited pays for decoding, so a long note opens quickly.
   std::string pending_payload;
   bool cells_stale = false;
+  CPointGrid grid;
+  bool grid_ready = false;
   bool damaged = false;
   std::string stored_link;
 };
