@@ -191,6 +191,15 @@ TEST_F(ClipboardTest, OtherProgramsReadPngLinksMadeWhenAsked) {
   EXPECT_EQ(text, SerializeNote(buffer, buffer->begin(), buffer->end(), true));
   // Asked twice, the same bytes.
   EXPECT_EQ(RunServing({"xclip", "-o", "-selection", "clipboard"}), text);
+
+  // Made when asked, but of what was copied: the drawing erased and the
+  // text changed since then change nothing.
+  std::string copied = text;
+  Load("# Sketch\n" + a + "\nend\n");
+  Select(0, buffer->get_char_count());
+  Emit("copy-clipboard");
+  buffer->set_text("something else");
+  EXPECT_EQ(RunServing({"xclip", "-o", "-selection", "clipboard"}), copied);
 }
 
 TEST_F(ClipboardTest, TextFromAnotherProgramIsInsertedUnchanged) {
@@ -393,10 +402,16 @@ TEST_F(ClipboardTest, ADropOfFilesInsertsAtThePointer) {
   gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), second.gobj(), &at);
   int x = 0, y = 0;
   gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, at.x + 1, at.y + 1, &x, &y);
-  GtkTargetList* list = gtk_target_list_new(&target, 1);
+  // Offered as a file manager offers files: as text too.
+  GtkTargetEntry offered[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0},
+                              {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+                              target};
+  GtkTargetList* list = gtk_target_list_new(offered, 3);
   GdkDragContext* context = gtk_drag_begin_with_coordinates(view, list, GDK_ACTION_COPY, 1, nullptr, x, y);
   gtk_target_list_unref(list);
   ASSERT_NE(context, nullptr);
+  // The view asks for the files, not for their names as text.
+  EXPECT_EQ(gtk_drag_dest_find_target(view, context, nullptr), uriList);
   g_signal_emit_by_name(view, "drag-data-received", context, x, y, data, info, guint(GDK_CURRENT_TIME));
   RunUntilIdle();
   EXPECT_EQ(Save(), "first line\n[Plan](Other/Plan.md) second line\n");

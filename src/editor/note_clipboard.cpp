@@ -196,10 +196,14 @@ void InstallFileDrops(GtkTextView* view) {
   GtkTargetList* current = gtk_drag_dest_get_target_list(GTK_WIDGET(view));
   gint count = 0;
   GtkTargetEntry* table = current ? gtk_target_table_new_from_list(current, &count) : nullptr;
-  // A list of our own: the view shares its list with the buffer's paste targets.
-  GtkTargetList* list = gtk_target_list_new(table, guint(count));
-  gtk_target_table_free(table, count);
+  // A list of our own: the view shares its list with the buffer's paste
+  // targets. Files come first: a file manager offers them as text too, and
+  // the toolkit takes the first target of ours that the source offers.
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add_uri_targets(list, kUriListInfo);
+  for (gint i = 0; i < count; ++i)
+    gtk_target_list_add(list, gdk_atom_intern(table[i].target, FALSE), table[i].flags, table[i].info);
+  gtk_target_table_free(table, count);
   gtk_drag_dest_set_target_list(GTK_WIDGET(view), list);
   gtk_target_list_unref(list);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(OnDragDataReceived), nullptr);
