@@ -2,6 +2,8 @@
 // pandoc, as PDF.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <sstream>
 
@@ -192,6 +194,25 @@ TEST_F(NoteExportTest, FailedConversionKeepsItsTemporaryFileAndShowsPandocsWords
   std::remove(temporary.c_str());
 }
 
+// Without pandoc on the PATH the window says so, and the note's text is
+// kept in the temporary file.
+TEST_F(NoteExportTest, WithoutPandocTheWindowSaysSo) {
+  std::string path = g_getenv("PATH");
+  g_setenv("PATH", dir.path().c_str(), TRUE);
+  std::string printed = Export(out / "plan.pdf", false);
+  g_setenv("PATH", path.c_str(), TRUE);
+  std::string temporary = TemporaryOf(printed);
+  ASSERT_FALSE(temporary.empty()) << printed;
+  EXPECT_NE(printed.find("). Temporary file not deleted.\n"), std::string::npos) << printed;
+  EXPECT_EQ(ReadFileText(temporary).find("# Garden plan\n"), 0u);
+  std::string message = window->NoteExport().Message();
+  EXPECT_NE(message.find("pandoc"), std::string::npos) << message;
+  EXPECT_NE(message.find(temporary), std::string::npos) << message;
+  EXPECT_EQ(window->NoteExport().Bar().get_message_type(), Gtk::MESSAGE_ERROR);
+  EXPECT_FALSE(PathExists(out / "plan.pdf"));
+  std::remove(temporary.c_str());
+}
+
 // The dialog that is showing, if any.
 Gtk::FileChooserDialog* ShownChooser() {
   for (Gtk::Window* w : Gtk::Window::list_toplevels())
@@ -263,6 +284,72 @@ TEST_F(NoteExportTest, DialogExportsOnEnterInTheNameField) {
   EXPECT_EQ(filters, (std::vector<std::string>{"Portable markdown", "Pandoc to PDF (requires pandoc)"}));
   EXPECT_TRUE(entered);
   EXPECT_TRUE(PathExists(out / "by enter.md"));
+}
+
+// Whatever the name, an export never replaces the open note: its drawings
+// would become pictures for good.
+TEST_F(NoteExportTest, NeverOverTheOpenNote) {
+  ASSERT_EQ(symlink(tree.Notes("/plan.md").c_str(), (out / "alias.md").c_str()), 0);
+  struct {
+    std::string chosen;
+    bool pdf;
+  } cases[] = {{tree.Notes("/plan"), false}, {tree.Notes("/plan.md"), false}, {tree.Notes("/plan.md"), true},
+               {out / "alias.md", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    Export(c.chosen, c.pdf);
+    EXPECT_EQ(ReadFileText(tree.Notes("/plan.md")), note);
+    EXPECT_NE(window->NoteExport().Message().find("is the open note itself"), std::string::npos)
+        << window->NoteExport().Message();
+  }
+  // Beside it is fine.
+  Export(tree.Notes("/plan copy"), false);
+  EXPECT_TRUE(PathExists(tree.Notes("/plan copy.md")));
+  EXPECT_EQ(ReadFileText(tree.Notes("/plan.md")), note);
+}
+
+// A file already there is replaced only when the user says so, also when
+// the extension is added after the chooser closed.
+TEST_F(NoteExportTest, ReplacingAFileIsAskedFirst) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "cancel");
+    WriteFileText(out / "old.md", "keep me");
+    std::string question;
+    Glib::signal_timeout().connect(
+        [&]() {
+          Gtk::FileChooserDialog* chooser = ShownChooser();
+          if (!chooser) return true;
+          chooser->set_current_folder(out.path());
+          chooser->set_current_name("old");
+          chooser->response(Gtk::RESPONSE_OK);
+          return false;
+        },
+        100);
+    auto answer = Glib::signal_timeout().connect(
+        [&]() {
+          for (Gtk::Window* w : Gtk::Window::list_toplevels())
+            if (auto* ask = dynamic_cast<Gtk::MessageDialog*>(w))
+              if (ask->get_visible()) {
+                question = ask->property_text().get_value();
+                // Enter would cancel.
+                EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(ask->gobj()), GTK_RESPONSE_CANCEL),
+                          gtk_window_get_default_widget(GTK_WINDOW(ask->gobj())));
+                ask->response(replace ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+                return false;
+              }
+          return true;
+        },
+        100);
+    dynamic_cast<Gtk::MenuItem*>(window->MenuBar().get_children()[0])->get_submenu()->get_children()[1]->activate();
+    RunUntilIdle();
+    answer.disconnect();
+    EXPECT_NE(question.find("\u201cold.md\u201d already exists"), std::string::npos) << question;
+    if (replace) {
+      EXPECT_EQ(ReadFileText(out / "old.md").rfind("# Garden plan\n", 0), 0u);
+    } else {
+      EXPECT_EQ(ReadFileText(out / "old.md"), "keep me");
+    }
+  }
 }
 
 TEST_F(NoteExportTest, WithNoNoteOpenThereIsNoDialog) {

@@ -96,6 +96,7 @@ private:
   void ConnectSearch();
   void OpenPreferences();
   void ExportCurrent();
+  bool ConfirmReplace(const std::string& file);
   bool OnColorButtonPress(GdkEventButton* event, int n);
   bool OnPenDevice(GdkEventMotion* event);
   bool OnDelete(GdkEventAny* event);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -133,11 +135,35 @@ void CMainWindow::ExportCurrent() {
   std::string chosen = dialog.get_filename();
   bool pdfFilter = dialog.get_filter() == pdf;
   dialog.hide();
-  if (!chosen.empty()) ExportTo(chosen, pdfFilter);
+  if (chosen.empty()) return;
+  // Asked here rather than by the chooser: the extension may be added
+  // after it closes.
+  std::string file = ExportTarget(chosen, pdfFilter).file;
+  if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS) && !ConfirmReplace(file)) return;
+  ExportTo(chosen, pdfFilter);
+}
+
+bool CMainWindow::ConfirmReplace(const std::string& file) {
+  Gtk::MessageDialog ask(*this, "A file named \u201c" + Glib::filename_display_basename(file) +
+                                    "\u201d already exists. Do you want to replace it?",
+                         false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  ask.set_secondary_text("Replacing it will overwrite its contents.");
+  ask.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+  ask.add_button("_Replace", Gtk::RESPONSE_ACCEPT)->get_style_context()->add_class("destructive-action");
+  ask.set_default_response(Gtk::RESPONSE_CANCEL);
+  return ask.run() == Gtk::RESPONSE_ACCEPT;
 }
 
 void CMainWindow::ExportTo(const std::string& chosen, bool pdfFilter) {
   SExportTarget target = ExportTarget(chosen, pdfFilter);
+  // The portable form over the note itself would turn its drawings into
+  // pictures for good.
+  struct stat exported, note;
+  if (stat(target.file.c_str(), &exported) == 0 && stat(NoteFile(open_note_path).c_str(), &note) == 0 &&
+      exported.st_dev == note.st_dev && exported.st_ino == note.st_ino) {
+    note_export.Refuse("Not exported: " + target.file + " is the open note itself.");
+    return;
+  }
   std::string text = SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end(), true);
   if (target.pdf) export_item.set_sensitive(false);
   note_export.Export(text, target, notebook.DocumentDirectory());

@@ -28,6 +28,8 @@ public:
   // Exports `text` (the portable form of the note) to the target. Pandoc
   // runs in `directory`, the note's folder, so relative images are found.
   void Export(const std::string& text, const SExportTarget& target, const std::string& directory);
+  // Shows why an export was not made.
+  void Refuse(const Glib::ustring& why) { Show(why, Gtk::MESSAGE_ERROR, false); }
   bool Running() const { return job != nullptr; }
   // What the bar says.
   std::string Message() const { return label.get_text(); }
