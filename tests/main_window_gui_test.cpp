@@ -19,6 +19,7 @@ protected:
     std::unique_ptr<CMainWindow> window;
     try {
       window = std::make_unique<CMainWindow>(TestApplication());
+      RunUntil([&] { return !window->FirstOpenPending(); });
       RunUntilIdle();
     } catch (const Glib::Error& error) {
       ADD_FAILURE() << error.what();
@@ -209,6 +210,31 @@ TEST_F(MainWindowTest, SavesFollowAFolderRenamedInTheTree) {
   EXPECT_TRUE(window->SaveDocument());
   EXPECT_EQ(ReadFileText(this->tree.Notes("/v/deep/n.md")), "N2");
   EXPECT_FALSE(PathExists(this->tree.Notes("/w")));
+}
+
+// The window shows itself first: the configured note loads only after the
+// window's first frame is drawn.
+TEST_F(MainWindowTest, TheNoteLoadsAfterTheWindowsFirstFrame) {
+  Note("/n.md", "# Long\n\ntext\n");
+  tree.WriteConfig(R"({"active_document": "/n.md"})");
+  ::testing::internal::CaptureStdout();
+  auto window = std::make_unique<CMainWindow>(TestApplication());
+  bool drawn = false, loadedUndrawn = false;
+  window->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      false);
+  EXPECT_TRUE(window->OpenNotePath().empty());
+  EXPECT_TRUE(RunUntil([&] {
+    loadedUndrawn = loadedUndrawn || (!window->OpenNotePath().empty() && !drawn);
+    return !window->OpenNotePath().empty();
+  }));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(loadedUndrawn);
+  EXPECT_EQ(window->OpenNotePath(), "/n.md");
 }
 
 TEST_F(MainWindowTest, CloseWritesConfigurationThenNote) {

@@ -24,6 +24,7 @@ protected:
     tree.WriteConfig(config);
     ::testing::internal::CaptureStdout();
     window = std::make_unique<CMainWindow>(TestApplication());
+    RunUntil([&] { return !window->FirstOpenPending(); });
     RunUntilIdle();
     ::testing::internal::GetCapturedStdout();
   }

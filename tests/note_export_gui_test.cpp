@@ -67,6 +67,7 @@ protected:
     tree.WriteConfig(R"({"active_document": "/plan.md"})");
     ::testing::internal::CaptureStdout();
     window = std::make_unique<CMainWindow>(TestApplication());
+    RunUntil([&] { return !window->FirstOpenPending(); });
     RunUntilIdle();
     ::testing::internal::GetCapturedStdout();
   }

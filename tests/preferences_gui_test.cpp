@@ -21,6 +21,7 @@ protected:
   std::unique_ptr<CMainWindow> Open() {
     ::testing::internal::CaptureStdout();
     auto window = std::make_unique<CMainWindow>(TestApplication());
+    RunUntil([&] { return !window->FirstOpenPending(); });
     RunUntilIdle();
     startup = ::testing::internal::GetCapturedStdout();
     return window;

@@ -101,14 +101,21 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
     medium->set_active(true);
   }
 
-  // First paint first: the note loads once the window is on screen (an
-  // idle comes after the toolkit's layout and drawing), unless something
-  // opened a note before that. A window closed sooner still names it.
+  // First paint first: the note loads after the window's first frame (a
+  // window manager may map the window well after it is shown), or after
+  // half a second if it is never drawn; unless something opened a note
+  // before that. A window closed sooner still names it.
   config["active_document"] = current_note_path;
-  first_open = Glib::signal_idle().connect([this, note = current_note_path]() {
-    if (open_note_path.empty() && current_note_path == note) OpenDocument(note);
-    return false;
-  });
+  first_note = current_note_path;
+  first_drawn = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        first_drawn.disconnect();
+        first_open.disconnect();
+        first_open = Glib::signal_idle().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote));
+        return false;
+      },
+      true);
+  first_open = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote), 500);
 
   close_connection = signal_delete_event().connect(sigc::mem_fun(*this, &CMainWindow::OnDelete), true);
   signal_motion_notify_event().connect(sigc::mem_fun(*this, &CMainWindow::OnPenDevice), false);
@@ -121,7 +128,14 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
       5000, Glib::PRIORITY_LOW);
 }
 
+bool CMainWindow::OpenFirstNote() {
+  first_drawn.disconnect();
+  if (open_note_path.empty() && current_note_path == first_note) OpenDocument(first_note);
+  return false;
+}
+
 CMainWindow::~CMainWindow() {
+  first_drawn.disconnect();
   first_open.disconnect();
   autosave_connection.disconnect();
   note_check_connection.disconnect();

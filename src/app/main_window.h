@@ -59,6 +59,8 @@ public:
   bool OpenNote(const std::string& notePath) override;
   void RenameOpenNote(const std::string& notePath) override { SetActiveDocument(notePath); }
   const std::string& OpenNotePath() const override { return open_note_path; }
+  // True until the note named by the configuration has been opened.
+  bool FirstOpenPending() const { return first_open.connected(); }
   const std::string& CurrentNotePath() const override { return current_note_path; }
   const std::string& ConfigPath() const { return config_path; }
   const std::string& DefaultNotesPath() const { return default_notes_path; }
@@ -146,7 +148,10 @@ private:
   Gtk::InfoBar save_error_bar, conflict_bar;
   Gtk::Label save_error_label, conflict_label;
   sigc::connection close_connection, autosave_connection;
-  sigc::connection first_open;  // the note named by the configuration, once shown
+  // The note named by the configuration, opened once the window is drawn.
+  bool OpenFirstNote();
+  std::string first_note;
+  sigc::connection first_drawn, first_open;
   Gtk::HBox main_box{false, 0};
   std::string config_path, default_notes_path, resource_path;
   Json::Value config;
