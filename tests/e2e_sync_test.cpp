@@ -20,8 +20,9 @@ TEST(EndToEnd, ASyncToolsRenameOverTheOpenNoteIsKept) {
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
   WriteFileText(dir / "notesbase/n.md", "# Old\n");
   CProcessUnderTest app({{"QL_DEVEL", dir.path()}});
-  ASSERT_TRUE(HasWindow(app.pid(), 30)) << app.Stderr();
-  ASSERT_EQ(system(("sleep 0.5 && printf '# From the other machine\\n' > '" + dir / "notesbase/.n.md.part" +
+  // The note is open before another program replaces it.
+  ASSERT_TRUE(WaitForTitle(app.pid(), "/n.md - Quillon", 30)) << app.Stderr();
+  ASSERT_EQ(system(("printf '# From the other machine\\n' > '" + dir / "notesbase/.n.md.part" +
                     "' && mv '" + dir / "notesbase/.n.md.part" + "' '" + dir / "notesbase/n.md" + "'")
                        .c_str()),
             0);

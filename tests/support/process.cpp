@@ -117,6 +117,23 @@ bool HasWindow(int pid, int seconds) {
   return found;
 }
 
+bool WaitForTitle(int pid, const std::string& title, int seconds) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  time_t end = time(nullptr) + seconds;
+  bool found = false;
+  while (!found && time(nullptr) <= end) {
+    if (Window window = FindWindow(display, pid)) {
+      char* name = nullptr;
+      found = XFetchName(display, window, &name) && name && title == name;
+      if (name) XFree(name);
+    }
+    if (!found) usleep(50000);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
 int WindowCount(int pid) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return -1;

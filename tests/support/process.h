@@ -31,5 +31,8 @@ bool HasWindow(int pid, int seconds);
 bool WindowGeometry(int pid, int seconds, int& x, int& y, int& width, int& height);
 // The colour of a screen pixel of the default display, as 0xRRGGBB.
 unsigned long ScreenPixel(int x, int y);
+// Whether the process's top-level window has had the title within
+// `seconds`.
+bool WaitForTitle(int pid, const std::string& title, int seconds);
 // How many top-level windows the process shows now.
 int WindowCount(int pid);
