@@ -222,7 +222,8 @@ TEST(CodeBlockLanguageTest, ALanguageTypedIntoAnOpenNoteGetsHighlighted) {
   // Typed character by character, the fence named "r" and "ru" on its way.
   EXPECT_TRUE(RunUntil([&] { return note.notebook.ListingLanguages().count("rust") > 0; }, 5000));
   RunUntilIdle();
-  EXPECT_EQ(note.notebook.ListingLanguages(), (std::set<std::string>{"python", "r", "rust"}));
+  // Not "r", which the fence named on its way to "rust".
+  EXPECT_EQ(note.notebook.ListingLanguages(), (std::set<std::string>{"python", "rust"}));
   EXPECT_TRUE(note.Class(4, 0, "cbstart"));
   EXPECT_TRUE(note.Class(5, 20, "comment"));
   EXPECT_TRUE(note.Class(2, 3, "comment"));  // the earlier block still is
@@ -259,6 +260,37 @@ TEST(CodeBlockLanguageTest, ALoadedNoteBringsItsLanguagesAtOnce) {
   ASSERT_GE(path.size(), 2u);
   EXPECT_EQ(path[0], note.tmp / "gsv" + "/" + ListingDirectoryName({"c"}));
   EXPECT_EQ(path[1], std::string(QL_SOURCE_DIR) + "/sourceview/");
+}
+
+// A window shows before the markdown language is compiled: it comes with
+// the first text, once, with the languages that text's fences name.
+TEST(CodeBlockLanguageTest, ALanguageLeftForLaterComesOnceWithTheFirstText) {
+  struct {
+    const char* text;
+    std::set<std::string> listing;
+  } cases[] = {{"# Note\n```python\n# said in python\n```\n", {"python"}}, {"# Note\n\nplain\n", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir tmp;
+    CNotebook notebook;
+    notebook.listing_root = tmp / "gsv";
+    notebook.Initialise(QL_SOURCE_DIR, true, false);
+    auto buffer = notebook.SourceBuffer();
+    EXPECT_FALSE(buffer->get_language());
+    int compiled = 0;
+    buffer->property_language().signal_changed().connect([&] { ++compiled; });
+    buffer->set_text(c.text);
+    RunUntilIdle();
+    EXPECT_EQ(compiled, 1);
+    ASSERT_TRUE(buffer->get_language());
+    EXPECT_EQ(buffer->get_language()->get_id(), "markdown");
+    EXPECT_EQ(notebook.ListingLanguages(), c.listing);
+    buffer->ensure_highlight(buffer->begin(), buffer->end());
+    EXPECT_TRUE(buffer->iter_has_context_class(buffer->begin(), "prox"));  // the heading's markup
+    if (!c.listing.empty()) {
+      EXPECT_TRUE(buffer->iter_has_context_class(buffer->get_iter_at_line_offset(2, 3), "comment"));
+    }
+  }
 }
 
 // Without the highlighting flag nothing is generated, whatever the note names.

@@ -13,7 +13,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   std::printf("Active notes path: %s\n\n", config["base_path"].asCString());
   std::fflush(stdout);
 
-  notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool());
+  notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
   navigation.SetBasePath(notes_base);

@@ -13,7 +13,7 @@ CNotebook::~CNotebook() {
     watch->disconnect();
 }
 
-void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy) {
+void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow) {
   source_buffer = Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer());
 
   auto schemes = Gsv::StyleSchemeManager::create();
@@ -25,7 +25,20 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
   resource_path = resourcePath;
   use_highlight_proxy = useHighlightProxy;
   language_manager = CreateLanguageManager("");
-  source_buffer->set_language(language_manager->get_language("markdown"));
+  if (languageNow) {
+    source_buffer->set_language(language_manager->get_language("markdown"));
+  } else {
+    // Before the text goes in, so that it is highlighted as it comes; the
+    // languages its fences name are in the first language compiled.
+    first_text = source_buffer->signal_insert().connect(
+        [this](const Gtk::TextIter&, const Glib::ustring& text, int) {
+          first_text.disconnect();
+          CoverFenceLanguages(text);
+          if (!source_buffer->get_language())
+            source_buffer->set_language(language_manager->get_language(full_rendering ? "markdown" : "markdown-basic"));
+        },
+        false);
+  }
 
   RegisterNoteFormats(*this);
   CUndoManager::Hooks hooks;

@@ -23,7 +23,9 @@ public:
   CNotebook();
   ~CNotebook() override;
 
-  void Initialise(const std::string& resourcePath, bool useHighlightProxy);
+  // With `languageNow` false the markdown language is compiled only when
+  // the first text comes in, so a window shows before paying for it.
+  void Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow = true);
   void SetDocumentDirectory(const std::string& directory) { document_directory = directory; }
   const std::string& DocumentDirectory() const { return document_directory; }
   void SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
@@ -163,7 +165,9 @@ private:
   bool use_highlight_proxy = false;
   // Covered by the generated language; named and waiting; looked at already.
   std::set<std::string> listing_languages, pending_languages, seen_languages;
-  sigc::connection listing_switch;
+  // Lines where a fence is being typed.
+  std::vector<Glib::RefPtr<Gtk::TextMark>> typed_fences;
+  sigc::connection listing_switch, first_text;
   sigc::connection refit_timer, widget_scan, scroll_watch, extent_watch, adjustment_watch, allocation_watch;
 
   friend struct CNotebookClassPatch;

@@ -25,9 +25,11 @@ void CNotebook::NoteFences(Gtk::TextIter start, Gtk::TextIter end, bool typed) {
   if (!end.ends_line()) end.forward_to_line_end();
   bool fresh = false;
   for (const auto& name : FenceLanguages(source_buffer->get_slice(start, end, true).raw()))
-    if (!seen_languages.count(name)) fresh = pending_languages.insert(name).second || fresh;
+    if (!seen_languages.count(name)) fresh = (typed || pending_languages.insert(name).second) || fresh;
   if (!fresh) return;
   if (typed) {
+    // The line is read again once typing pauses: what it names then counts.
+    typed_fences.push_back(source_buffer->create_mark(start, true));
     listing_switch.disconnect();
     listing_switch = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CNotebook::SwitchListing), 500);
   } else {
@@ -45,6 +47,17 @@ void CNotebook::CoverFenceLanguages(const std::string& text) {
 }
 
 bool CNotebook::SwitchListing() {
+  for (const auto& mark : typed_fences) {
+    if (!mark->get_deleted()) {
+      Gtk::TextIter start = mark->get_iter(), end = start;
+      start.set_line_offset(0);
+      if (!end.ends_line()) end.forward_to_line_end();
+      for (const auto& name : FenceLanguages(source_buffer->get_slice(start, end, true).raw()))
+        if (!seen_languages.count(name)) pending_languages.insert(name);
+      source_buffer->delete_mark(mark);
+    }
+  }
+  typed_fences.clear();
   // Names that are no installed language are not looked at again.
   std::set<std::string> add = LanguagesToAdd(pending_languages, listing_languages, InstalledLanguages());
   seen_languages.insert(pending_languages.begin(), pending_languages.end());
