@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -106,6 +107,61 @@ protected:
     };
   }
 
+  // A slow disk under the note writer: every rename waits for `release`
+  // (the write is then between its check of the note and its rename), an
+  // fsync takes a while, and when `fail_later` every write after the first
+  // fails. Counts the temporary files open at once.
+  struct SSlowDisk {
+    std::atomic<bool> release{false}, fail_later{false};
+    std::atomic<int> open{0}, most_open{0}, writes{0};
+  };
+  void UseSlowDisk() {
+    CSafeFileWriter& writer = window->NoteWriter();
+    writer.open = [this, open = writer.open](const char* path) {
+      FILE* file = open(path);
+      if (file) {
+        const int now = ++slow.open;
+        if (now > slow.most_open) slow.most_open = now;
+      }
+      return file;
+    };
+    writer.close = [this, close = writer.close](FILE* file) {
+      --slow.open;
+      return close(file);
+    };
+    writer.write = [this, write = writer.write](const void* data, size_t size, FILE* file) -> size_t {
+      if (slow.writes++ > 0 && slow.fail_later) {
+        errno = ENOSPC;
+        return 0;
+      }
+      return write(data, size, file);
+    };
+    writer.sync = [sync = writer.sync](FILE* file) {
+      g_usleep(30000);
+      return sync(file);
+    };
+    writer.rename = [this, rename = writer.rename](const char* from, const char* to) {
+      while (!slow.release) g_usleep(1000);
+      return rename(from, to);
+    };
+  }
+  // Releases the slow disk from another thread once the main thread had
+  // time to start waiting for it.
+  std::thread ReleaseSoon() {
+    return std::thread([this] {
+      g_usleep(100000);
+      slow.release = true;
+    });
+  }
+  // Types `text` and lets an autosave start on it.
+  void TypeAndTick(const std::string& text) {
+    Type(text);
+    ::testing::internal::CaptureStdout();
+    window->AutosaveTick(g_get_real_time() + 6000000);
+    ::testing::internal::GetCapturedStdout();
+  }
+
+  SSlowDisk slow;
   std::unique_ptr<CMainWindow> window;
   sigc::connection answer;
   std::string asked, secondary;
@@ -424,6 +480,57 @@ TEST_F(NoteSyncTest, WritesRunOffTheMainLoopOneAtATime) {
   EXPECT_EQ(most, 1);
   EXPECT_EQ(Disk("/n.md"), "start one two three four");
   EXPECT_FALSE(window->SaveInProgress());
+}
+
+// A write that ends while the note is left asked for another save: the
+// switch writes the rest itself, alone, and the late write's result is
+// never taken for the next note's.
+TEST_F(NoteSyncTest, LeavingDuringAWriteWritesOnceForTheRightNote) {
+  Note("/n.md", "start");
+  Note("/other.md", "other");
+  Start(R"({"active_document": "/n.md"})");
+  UseSlowDisk();
+  Buffer()->place_cursor(Buffer()->end());
+  TypeAndTick(" one");
+  TypeAndTick(" two");  // while " one" is written: saved once that is done
+  ASSERT_TRUE(window->SaveInProgress());
+  std::thread releaser = ReleaseSoon();
+  EXPECT_TRUE(window->OpenDocument("/other.md"));
+  releaser.join();
+  ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+  EXPECT_EQ(slow.most_open, 1);
+  EXPECT_EQ(Disk("/n.md"), "start one two");
+  EXPECT_EQ(Text(), "other");
+
+  // other.md is known as it was read: its own save finds no conflict.
+  Type("edited ");
+  EXPECT_TRUE(Autosave());
+  EXPECT_EQ(Disk("/other.md"), "edited other");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"n.md", "other.md"}));
+  EXPECT_FALSE(window->ConflictBar().get_visible());
+}
+
+// The same at close, when the last edit's write fails: closing asks.
+TEST_F(NoteSyncTest, ClosingDuringAWriteAsksWhenTheLastEditCannotBeSaved) {
+  Note("/n.md", "start");
+  Start(R"({"active_document": "/n.md"})");
+  UseSlowDisk();
+  slow.fail_later = true;
+  Buffer()->place_cursor(Buffer()->end());
+  TypeAndTick(" one");
+  TypeAndTick(" two");
+  ASSERT_TRUE(window->SaveInProgress());
+  std::thread releaser = ReleaseSoon();
+  AnswerDialogs(Gtk::RESPONSE_CANCEL);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(CloseRefused());
+  ::testing::internal::GetCapturedStderr();
+  releaser.join();
+  answer.disconnect();
+  EXPECT_EQ(asked, "Close without saving?");
+  EXPECT_EQ(Text(), "start one two");
+  EXPECT_EQ(Disk("/n.md"), "start one");
+  EXPECT_TRUE(window->SaveErrorBar().get_visible());
 }
 
 }  // namespace

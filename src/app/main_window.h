@@ -138,6 +138,7 @@ private:
   gint64 synced_change_time = 0;
   std::string save_error;  // why the last save failed; empty when it worked
   bool save_again = false, check_again = false;  // asked for while a save was written
+  bool superseding_save = false;                 // a save waits for the one being written
   CBackgroundSave background_save;
   Glib::RefPtr<Gio::FileMonitor> note_monitor;
   sigc::connection note_check_connection;

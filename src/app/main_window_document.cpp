@@ -130,9 +130,12 @@ bool CMainWindow::EditorChanged(gint64 changeTime) const {
 bool CMainWindow::SaveDocument() { return SaveNote(false, false); }
 
 bool CMainWindow::SaveNote(bool background, bool leaving) {
-  // A save still being written goes first: its result decides this one.
+  // A save still being written goes first: its result decides this one,
+  // which also does what that result would have asked for after it.
+  superseding_save = true;
   background_save.Finish();
-  save_again = false;
+  superseding_save = false;
+  save_again = check_again = false;
   const gint64 pending = notebook.last_change_time;
   notebook.last_change_time = 0;
   if (open_note_path.empty() || read_only_note) return true;
@@ -215,7 +218,8 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
       ShowSaveError(save_error, false);
     }
   }
-  if (!background) return;
+  // Another write now would race the save that follows this one.
+  if (!background || superseding_save) return;
   if (result.changed || (save_again && notebook.last_change_time > 0)) {
     save_again = false;
     SaveNote(true, false);
