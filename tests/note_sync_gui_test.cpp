@@ -181,9 +181,17 @@ TEST_F(NoteSyncTest, ASyncToolsChangeOfAnUntouchedNoteIsReloadedInPlace) {
   EXPECT_FALSE(window->ConflictBar().get_visible());
   EXPECT_FALSE(Buffer()->can_undo());
 
-  // And the next save writes the synced text, not the old one.
+  // A reload is no edit: nothing is written, not even the same bytes,
+  // which would only make the sync tool send the note back.
+  EXPECT_FALSE(Autosave());
+  EXPECT_TRUE(window->SaveDocument());
+  EXPECT_EQ(Inode("/n.md"), synced);
+
+  // And the next save after an edit writes the synced text, not the old one.
+  Buffer()->place_cursor(Buffer()->end());
+  Type("SIX\n");
   EXPECT_TRUE(Autosave());
-  EXPECT_EQ(Disk("/n.md"), "ONE\nTWO\nTHREE\nFOUR\nFIVE\n");
+  EXPECT_EQ(Disk("/n.md"), "ONE\nTWO\nTHREE\nFOUR\nFIVE\nSIX\n");
 }
 
 TEST_F(NoteSyncTest, WhenBothChangedTheEditorsTextGoesToAConflictCopy) {

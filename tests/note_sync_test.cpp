@@ -31,7 +31,7 @@ TEST(NoteSync, DecisionTable) {
     bool editorChanged, saving;
     EAction action;
   } cases[] = {
-      {"nothing changed, saving: the save writes", known, false, true, EAction::kWrite},
+      {"nothing changed, saving: nothing to write", known, false, true, EAction::kNothing},
       {"only the editor changed", known, true, true, EAction::kWrite},
       {"only the editor changed, reported", known, true, false, EAction::kNothing},
       {"renamed over by a sync tool, editor untouched", File(11, 100, 5), false, true, EAction::kReload},

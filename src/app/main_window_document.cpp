@@ -114,14 +114,15 @@ bool CMainWindow::LoadNote(const std::string& notePath, bool keepLine) {
     source_buffer->place_cursor(source_buffer->begin());
   note_identity = identity;
   synced_bytes = std::make_shared<const std::string>(std::move(bytes));
-  synced_change_time = notebook.last_change_time;
+  // Loading is no edit: nothing is saved until the user changes the text.
+  notebook.last_change_time = 0;
   read_only_note = !valid;
   notebook.set_editable(valid);
   return true;
 }
 
 bool CMainWindow::EditorChanged(gint64 changeTime) const {
-  if (changeTime == synced_change_time) return false;
+  if (changeTime == 0) return false;
   // Changed since, but perhaps back to the same text, or only by the
   // editor's own work after loading: the text decides.
   return !synced_bytes || SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()) != *synced_bytes;
@@ -142,14 +143,19 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
 
   const std::string file = NoteFile(open_note_path);
   const note_sync::SFileIdentity disk = note_sync::ReadIdentity(file);
-  const bool changed = disk != note_identity && EditorChanged(pending);
+  // Serialised once, and only when the editor was touched since the file
+  // was last read or written; the text decides whether it changed.
+  std::shared_ptr<const std::string> bytes;
+  if (pending != 0)
+    bytes = std::make_shared<const std::string>(
+        SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+  const bool changed = bytes && (!synced_bytes || *bytes != *synced_bytes);
   CBackgroundSave::SJob job;
   bool conflict = false;
   switch (note_sync::Decide(note_identity, disk, changed, true)) {
     case note_sync::EAction::kNothing:
       return true;
     case note_sync::EAction::kReload:
-      notebook.last_change_time = pending;
       // A note being closed needs no reload: its file is already the newest.
       if (!leaving) LoadNote(open_note_path, true);
       return true;
@@ -174,8 +180,6 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
     }
   }
   job.writer = note_writer;
-  auto bytes = std::make_shared<const std::string>(
-      SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
   job.bytes = bytes;
   if (background) {
     background_save.Start(std::move(job),
@@ -206,7 +210,6 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
     } else {
       note_identity = result.written;
       synced_bytes = bytes;
-      synced_change_time = 0;
     }
   } else {
     // Keep the change pending so the next autosave tries again.

@@ -62,7 +62,6 @@ void CMainWindow::OnSaveErrorResponse(int response) {
   // cannot be read, no change left to save.
   if (!LoadNote(open_note_path, true)) {
     notebook.last_change_time = 0;
-    synced_change_time = 0;
     synced_bytes.reset();
   }
   save_error.clear();

@@ -39,7 +39,9 @@ SFileIdentity IdentityOf(int fd) {
 }
 
 EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool editorChanged, bool saving) {
-  if (disk == known) return saving ? EAction::kWrite : EAction::kNothing;
+  // Unchanged text is not written again: a new file with the same bytes
+  // would only travel through every sync tool as a change.
+  if (disk == known) return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
   if (!disk.exists) {
     // Gone from disk: the editor's own change may bring it back, but a note
     // the user did not touch is not made again.
