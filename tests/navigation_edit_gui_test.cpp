@@ -192,6 +192,56 @@ TEST_F(NavigationEdit, NothingIsDeletedWhileTheOpenNoteStaysOpen) {
   EXPECT_EQ(Level(), "a,+");
 }
 
+// The host saves the open note before it or a folder above it is renamed,
+// moved or deleted; while its edit cannot be saved, that path stays put.
+TEST_F(NavigationEdit, TheOpenNoteIsSavedBeforeItsPathChanges) {
+  const struct {
+    const char* name;
+    bool refuse;
+    std::function<void()> act;
+    const char *before, *after;
+    int saves;
+    const char* open;
+  } cases[] = {
+      {"note renamed", false, [this] { Edit("/w/n.md", "m"); }, "/w/n.md", "/w/m.md", 1, "/w/m.md"},
+      {"note renamed, edit not saved", true, [this] { Edit("/w/n.md", "m"); }, "/w/n.md", "/w/n.md", 1, "/w/n.md"},
+      {"folder renamed, edit not saved", true, [this] { Edit("/w", "v"); }, "/w", "/w", 1, "/w/n.md"},
+      {"note dropped, edit not saved", true,
+       [this] {
+         Gtk::TreeModel::Path into = PathOf("/dest");
+         into.push_back(0);
+         testing::internal::CaptureStdout();
+         EXPECT_FALSE(nav->MoveRow(PathOf("/w/n.md"), into));
+         testing::internal::GetCapturedStdout();
+       },
+       "/w/n.md", "/w/n.md", 1, "/w/n.md"},
+      {"note deleted, edit not saved", true, [this] { EXPECT_FALSE(nav->DeleteRow(Row("/w/n.md"))); }, "/w/n.md",
+       "/w/n.md", 1, "/w/n.md"},
+      {"another note renamed", true, [this] { Edit("/w/o.md", "p"); }, "/w/o.md", "/w/p.md", 0, "/w/n.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stop();
+    ASSERT_EQ(system(("rm -rf '" + base + "' && mkdir -p '" + base + "/w' '" + base + "/dest'").c_str()), 0);
+    MakeNote("/w/n.md", "N");
+    MakeNote("/w/o.md", "O");
+    FakeTreeHost host;
+    host.open = host.current = "/w/n.md";
+    host.refuse = c.refuse;
+    Start(&host);
+    view->expand_row(PathOf("/w"), false);
+    c.act();
+    EXPECT_EQ(host.saves, c.saves);
+    EXPECT_TRUE(PathExists(File(c.after)));
+    EXPECT_TRUE(Row(c.after));
+    if (std::string(c.before) != c.after) {
+      EXPECT_FALSE(PathExists(File(c.before)));
+    }
+    EXPECT_EQ(host.OpenNotePath(), c.open);
+    Stop();
+  }
+}
+
 // A system mount (tmpfs) has no trash: the dialog says what OK will do.
 TEST_F(NavigationEdit, WithoutATrashTheDialogSaysDeletedForGood) {
   struct stat shm, tmp;

@@ -112,7 +112,7 @@ protected:
   // fsync takes a while, and when `fail_later` every write after the first
   // fails. Counts the temporary files open at once.
   struct SSlowDisk {
-    std::atomic<bool> release{false}, fail_later{false};
+    std::atomic<bool> release{false}, fail_later{false}, renaming{false};
     std::atomic<int> open{0}, most_open{0}, writes{0};
   };
   void UseSlowDisk() {
@@ -141,6 +141,7 @@ protected:
       return sync(file);
     };
     writer.rename = [this, rename = writer.rename](const char* from, const char* to) {
+      slow.renaming = true;
       while (!slow.release) g_usleep(1000);
       return rename(from, to);
     };
@@ -152,6 +153,19 @@ protected:
       g_usleep(100000);
       slow.release = true;
     });
+  }
+  // The tree's row of a note path; the folders on the way must be read.
+  Gtk::TreeModel::iterator TreeRow(const std::string& notePath) {
+    CNavigationView& nav = window->NavigationView();
+    std::function<Gtk::TreeModel::iterator(const Gtk::TreeNodeChildren&)> find =
+        [&](const Gtk::TreeNodeChildren& rows) {
+          for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (nav.RowPath(it) == notePath) return Gtk::TreeModel::iterator(it);
+            if (auto found = find(it->children())) return found;
+          }
+          return Gtk::TreeModel::iterator();
+        };
+    return find(nav.Store()->children());
   }
   // Types `text` and lets an autosave start on it.
   void TypeAndTick(const std::string& text) {
@@ -539,6 +553,69 @@ TEST_F(NoteSyncTest, ClosingDuringAWriteAsksWhenTheLastEditCannotBeSaved) {
   EXPECT_EQ(Text(), "start one two");
   EXPECT_EQ(Disk("/n.md"), "start one");
   EXPECT_TRUE(window->SaveErrorBar().get_visible());
+}
+
+// The tree renames, moves or deletes the open note, or a folder above it,
+// while its write waits between the check of the note and the rename: the
+// write ends first, so the old name never comes back with the newest text.
+TEST_F(NoteSyncTest, TheTreeMovesTheOpenNoteOnlyAfterItsWrite) {
+  const struct {
+    const char* name;
+    std::function<void(CNavigationView&)> act;
+    const char* now;  // where the note is then; empty when deleted
+  } cases[] = {
+      {"note renamed",
+       [this](CNavigationView& nav) {
+         nav.OnNameEdited(nav.Store()->get_path(TreeRow("/w/n.md")).to_string(), "m");
+       },
+       "/w/m.md"},
+      {"folder renamed",
+       [this](CNavigationView& nav) {
+         nav.OnNameEdited(nav.Store()->get_path(TreeRow("/w")).to_string(), "v");
+       },
+       "/v/n.md"},
+      {"note dropped into another folder",
+       [this](CNavigationView& nav) {
+         Gtk::TreeModel::Path into = nav.Store()->get_path(TreeRow("/dest"));
+         into.push_back(0);
+         ::testing::internal::CaptureStdout();
+         EXPECT_TRUE(nav.MoveRow(nav.Store()->get_path(TreeRow("/w/n.md")), into));
+         ::testing::internal::GetCapturedStdout();
+       },
+       "/dest/n.md"},
+      {"note deleted", [this](CNavigationView& nav) { EXPECT_TRUE(nav.DeleteRow(TreeRow("/w/n.md"))); },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    slow.release = slow.renaming = false;
+    ASSERT_EQ(system(("rm -rf '" + tree.Notes("/w") + "' '" + tree.Notes("/v") + "' '" + tree.Notes("/dest") +
+                      "' && mkdir '" + tree.Notes("/w") + "' '" + tree.Notes("/dest") + "'")
+                         .c_str()),
+              0);
+    Note("/w/n.md", "start");
+    Start(R"({"active_document": "/w/n.md"})");
+    window->NavigationView().SelectPath("/w/n.md");
+    UseSlowDisk();
+    Buffer()->place_cursor(Buffer()->end());
+    TypeAndTick(" typed");
+    ASSERT_TRUE(window->SaveInProgress());
+    while (!slow.renaming) g_usleep(1000);
+    std::thread releaser = ReleaseSoon();
+    ::testing::internal::CaptureStderr();
+    c.act(window->NavigationView());
+    releaser.join();
+    ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(PathExists(tree.Notes("/w/n.md")));
+    EXPECT_FALSE(window->SaveErrorBar().get_visible()) << errors;
+    if (*c.now) {
+      EXPECT_EQ(Disk(c.now), "start typed");
+      EXPECT_EQ(window->OpenNotePath(), c.now);
+      EXPECT_FALSE(PathExists(tree.Notes(c.now) + ".tmp"));
+    }
+  }
 }
 
 }  // namespace

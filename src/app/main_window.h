@@ -58,6 +58,7 @@ public:
   // What the note tree asks of the window.
   bool OpenNote(const std::string& notePath) override;
   void RenameOpenNote(const std::string& notePath) override { SetActiveDocument(notePath); }
+  bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
   const std::string& CurrentNotePath() const override { return current_note_path; }
   const std::string& ConfigPath() const { return config_path; }

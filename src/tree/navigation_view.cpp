@@ -142,4 +142,10 @@ void CNavigationView::ExpandAndSelect(const Gtk::TreeNodeChildren& rows) {
 
 bool CNavigationView::OpenNote(const std::string& notePath) { return !host || host->OpenNote(notePath); }
 
+bool CNavigationView::SaveBeforeMoving(const std::string& notePath) {
+  if (!host) return true;
+  const std::string open = host->OpenNotePath();
+  return open.empty() || !PathLeadsTo(notePath, open) || host->SaveOpenNote();
+}
+
 std::string CNavigationView::CurrentNotePath() const { return host ? host->CurrentNotePath() : std::string(); }

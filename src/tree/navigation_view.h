@@ -75,6 +75,10 @@ private:
   Gtk::TreeModel::Path CursorPath() const;
   void MoveCursorAndActivate(const Gtk::TreeModel::Path& path);
   bool OpenNote(const std::string& notePath);
+  // Lets the host save the open note before the entry at `notePath` moves
+  // or goes, when that is the note or a folder above it; false when the
+  // note's edit could not be saved.
+  bool SaveBeforeMoving(const std::string& notePath);
   std::string CurrentNotePath() const;
   // A name the user may give; refusals of a non-empty name are shown.
   bool AcceptName(const std::string& name);

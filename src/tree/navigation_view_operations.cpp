@@ -209,6 +209,7 @@ void CNavigationView::RenameRow(const Gtk::TreeModel::iterator& it, const std::s
   const std::string oldName = Glib::ustring((*it)[columns.name]);
   if (name == oldName || !AcceptName(name)) return;
   const std::string oldPath = RowPath(it);
+  if (!SaveBeforeMoving(oldPath)) return;
   std::string error;
   // Never onto an existing entry: that would replace a note or swallow
   // the folder.
@@ -290,6 +291,7 @@ bool CNavigationView::DeleteRow(const Gtk::TreeModel::iterator& it, bool forGood
   const int type = (*it)[columns.type];
   if (type == ROW_NEW_ENTRY) return false;
   const std::string notePath = RowPath(it);
+  if (!SaveBeforeMoving(notePath)) return false;
   std::string error;
   if (forGood ? !files.Delete(notePath, error) : !files.Trash(notePath, error)) {
     ReportFailure("delete", Glib::ustring((*it)[columns.name]), error);
