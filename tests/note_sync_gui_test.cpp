@@ -109,11 +109,11 @@ protected:
 
   // A slow disk under the note writer: every rename waits for `release`
   // (the write is then between its check of the note and its rename), an
-  // fsync takes a while, and when `fail_later` every write after the first
+  // fsync takes a while, and every write after the first `working_writes`
   // fails. Counts the temporary files open at once.
   struct SSlowDisk {
-    std::atomic<bool> release{false}, fail_later{false}, renaming{false};
-    std::atomic<int> open{0}, most_open{0}, writes{0};
+    std::atomic<bool> release{false}, renaming{false};
+    std::atomic<int> open{0}, most_open{0}, writes{0}, working_writes{1 << 30};
   };
   void UseSlowDisk() {
     CSafeFileWriter& writer = window->NoteWriter();
@@ -130,7 +130,7 @@ protected:
       return close(file);
     };
     writer.write = [this, write = writer.write](const void* data, size_t size, FILE* file) -> size_t {
-      if (slow.writes++ > 0 && slow.fail_later) {
+      if (slow.writes++ >= slow.working_writes) {
         errno = ENOSPC;
         return 0;
       }
@@ -365,6 +365,48 @@ TEST_F(NoteSyncTest, DiscardingIsTheUsersExplicitChoice) {
   EXPECT_EQ(Disk("/n.md"), "on disk");
 }
 
+// Discarding while a later edit is being written waits for that write: the
+// editor then shows what it left on disk, and nothing more is saved.
+TEST_F(NoteSyncTest, DiscardingWaitsForTheWriteInProgress) {
+  const struct {
+    const char* name;
+    int working_writes;
+    const char* shown;
+  } cases[] = {
+      {"the write works", 1, "lost again on disk"},
+      {"the write fails", 0, "on disk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    slow.release = false;
+    slow.writes = 0;
+    Note("/n.md", "on disk");
+    Start(R"({"active_document": "/n.md"})");
+    const CSafeFileWriter good = window->NoteWriter();
+    FailWrites(window->NoteWriter());
+    ::testing::internal::CaptureStderr();
+    Type("lost ");
+    EXPECT_TRUE(Autosave());
+    ASSERT_TRUE(window->SaveErrorBar().get_visible());
+    window->NoteWriter() = good;
+    UseSlowDisk();
+    slow.working_writes = c.working_writes;
+    TypeAndTick("again ");
+    ASSERT_TRUE(window->SaveInProgress());
+    std::thread releaser = ReleaseSoon();
+    window->SaveErrorBar().response(2);  // "Discard Changes"
+    releaser.join();
+    ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Text(), c.shown);
+    EXPECT_EQ(Disk("/n.md"), c.shown);
+    EXPECT_FALSE(window->SaveErrorBar().get_visible());
+    EXPECT_FALSE(Autosave());
+    EXPECT_EQ(Disk("/n.md"), c.shown);
+  }
+}
+
 TEST_F(NoteSyncTest, ClosingWithUnsavedChangesAsksAndCancelIsTheDefault) {
   Note("/n.md", "old");
   Start(R"({"active_document": "/n.md"})");
@@ -537,7 +579,7 @@ TEST_F(NoteSyncTest, ClosingDuringAWriteAsksWhenTheLastEditCannotBeSaved) {
   Note("/n.md", "start");
   Start(R"({"active_document": "/n.md"})");
   UseSlowDisk();
-  slow.fail_later = true;
+  slow.working_writes = 1;
   Buffer()->place_cursor(Buffer()->end());
   TypeAndTick(" one");
   TypeAndTick(" two");

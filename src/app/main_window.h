@@ -109,6 +109,9 @@ private:
   // was last read or written, `changeTime` being its last change time
   // (0 when untouched since).
   bool EditorChanged(gint64 changeTime) const;
+  // Waits for the save being written and takes in its result, starting
+  // no other: the caller decides what comes next.
+  void EndWriteInProgress();
   // One save: the decision against the disk, then the write, in the
   // background or at once. `leaving` when the note is about to be closed.
   bool SaveNote(bool background, bool leaving);
@@ -139,7 +142,7 @@ private:
   std::shared_ptr<const std::string> synced_bytes;
   std::string save_error;  // why the last save failed; empty when it worked
   bool save_again = false, check_again = false;  // asked for while a save was written
-  bool superseding_save = false;                 // a save waits for the one being written
+  bool ending_write = false;  // in EndWriteInProgress
   CBackgroundSave background_save;
   Glib::RefPtr<Gio::FileMonitor> note_monitor;
   sigc::connection note_check_connection;

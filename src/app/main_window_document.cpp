@@ -128,15 +128,19 @@ bool CMainWindow::EditorChanged(gint64 changeTime) const {
   return !synced_bytes || SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()) != *synced_bytes;
 }
 
+void CMainWindow::EndWriteInProgress() {
+  ending_write = true;
+  background_save.Finish();
+  ending_write = false;
+  save_again = check_again = false;
+}
+
 bool CMainWindow::SaveDocument() { return SaveNote(false, false); }
 
 bool CMainWindow::SaveNote(bool background, bool leaving) {
   // A save still being written goes first: its result decides this one,
   // which also does what that result would have asked for after it.
-  superseding_save = true;
-  background_save.Finish();
-  superseding_save = false;
-  save_again = check_again = false;
+  EndWriteInProgress();
   const gint64 pending = notebook.last_change_time;
   notebook.last_change_time = 0;
   if (open_note_path.empty() || read_only_note) return true;
@@ -221,8 +225,9 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
       ShowSaveError(save_error, false);
     }
   }
-  // Another write now would race the save that follows this one.
-  if (!background || superseding_save) return;
+  // Whoever ended the write decides what follows: another write now would
+  // race their own.
+  if (!background || ending_write) return;
   if (result.changed || (save_again && notebook.last_change_time > 0)) {
     save_again = false;
     SaveNote(true, false);
