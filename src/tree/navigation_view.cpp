@@ -140,7 +140,15 @@ void CNavigationView::ExpandAndSelect(const Gtk::TreeNodeChildren& rows) {
   }
 }
 
-bool CNavigationView::OpenNote(const std::string& notePath) { return !host || host->OpenNote(notePath); }
+bool CNavigationView::OpenNote(const std::string& notePath) {
+  if (!host || host->OpenNote(notePath)) return true;
+  // The editor still shows the open note: so does the tree.
+  if (!tree_view) return false;
+  tree_view->get_selection()->unselect_all();
+  SelectPath(host->OpenNotePath());
+  if (auto open = tree_view->get_selection()->get_selected()) tree_view->set_cursor(store->get_path(open));
+  return false;
+}
 
 bool CNavigationView::SaveBeforeMoving(const std::string& notePath) {
   if (!host) return true;

@@ -74,6 +74,8 @@ private:
   // The view's cursor row; empty when there is none.
   Gtk::TreeModel::Path CursorPath() const;
   void MoveCursorAndActivate(const Gtk::TreeModel::Path& path);
+  // Asks the host to open a note; when it keeps the open one instead, the
+  // cursor and selection go back to that.
   bool OpenNote(const std::string& notePath);
   // Lets the host save the open note before the entry at `notePath` moves
   // or goes, when that is the note or a folder above it; false when the
