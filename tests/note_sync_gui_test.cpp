@@ -233,6 +233,30 @@ TEST_F(NoteSyncTest, WhenBothChangedTheEditorsTextGoesToAConflictCopy) {
   EXPECT_FALSE(window->ConflictBar().get_visible());
 }
 
+// A note whose name is near the file system's limit still gets its copy:
+// the copy's name is shortened to fit, by whole characters.
+TEST_F(NoteSyncTest, TheConflictCopyOfALongNameFits) {
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "\u65e5";  // 240 bytes
+  const std::string note = "/" + name + ".md";
+  Note(note, "base\n");
+  Start(R"({"active_document": ")" + note + R"("})");
+  ASSERT_EQ(window->OpenNotePath(), note);
+  Type("mine ");
+  SyncTool(note, "theirs\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Autosave());
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(window->SaveErrorBar().get_visible()) << errors;
+  ASSERT_TRUE(window->ConflictBar().get_visible()) << errors;
+  const std::string copy = window->ConflictCopyPath();
+  EXPECT_LE(copy.size() - 1, 255u - 4) << "room for the writer's temporary name";
+  EXPECT_TRUE(g_utf8_validate(copy.data(), gssize(copy.size()), nullptr)) << copy;
+  EXPECT_EQ(copy.compare(0, 1 + 3 * 70, note, 0, 1 + 3 * 70), 0) << copy;
+  EXPECT_EQ(Disk(copy), "mine base\n");
+  EXPECT_EQ(Disk(note), "theirs\n");
+}
+
 // The check before every save finds the change even when no report of the
 // monitor came first (the main loop does not run between).
 TEST_F(NoteSyncTest, EverySaveComparesWithTheDiskFirst) {

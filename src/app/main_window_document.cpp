@@ -170,9 +170,10 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
       break;
     case note_sync::EAction::kConflict: {
       const std::tm now = LocalNow();
+      const size_t longest = CSafeFileWriter::LongestName(ParentDirectory(file));
       std::string copy;
       for (int attempt = 1; attempt < 100; ++attempt) {
-        copy = note_sync::ConflictNotePath(open_note_path, now, attempt);
+        copy = note_sync::ConflictNotePath(open_note_path, now, attempt, longest);
         if (::access(NoteFile(copy).c_str(), F_OK) != 0) break;
       }
       conflict_copy_path = copy;
