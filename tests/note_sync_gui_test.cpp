@@ -167,6 +167,11 @@ protected:
         };
     return find(nav.Store()->children());
   }
+  std::string SelectedPath() {
+    auto* view = dynamic_cast<Gtk::TreeView*>(window->Sidebar().get_child());
+    auto it = view ? view->get_selection()->get_selected() : Gtk::TreeModel::iterator();
+    return it ? window->NavigationView().RowPath(it) : "";
+  }
   // Types `text` and lets an autosave start on it.
   void TypeAndTick(const std::string& text) {
     Type(text);
@@ -226,11 +231,40 @@ TEST_F(NoteSyncTest, WhenBothChangedTheEditorsTextGoesToAConflictCopy) {
   EXPECT_NE(Label(window->ConflictBar()).find(copy), std::string::npos) << Label(window->ConflictBar());
   EXPECT_NE(errors.find("WARNING: /n.md was changed by another program"), std::string::npos) << errors;
 
-  // The bar offers the copy.
+  // The bar offers the copy, which the tree shows at once.
+  EXPECT_TRUE(TreeRow(copy));
   window->ConflictBar().response(1);
   EXPECT_EQ(window->OpenNotePath(), copy);
   EXPECT_EQ(Text(), "base\ntyped here\n");
   EXPECT_FALSE(window->ConflictBar().get_visible());
+  EXPECT_EQ(SelectedPath(), copy);
+}
+
+// In a folder the tree has read, the copy gets its row beside the note; a
+// folder read later lists it once, like any other note.
+TEST_F(NoteSyncTest, TheTreeListsAConflictCopyOnce) {
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "folder read" : "folder not read yet");
+    window.reset();
+    ASSERT_EQ(system(("rm -rf '" + tree.Notes("/w") + "' && mkdir '" + tree.Notes("/w") + "'").c_str()), 0);
+    Note("/w/n.md", "base\n");
+    Start(R"({"active_document": "/w/n.md"})");
+    if (read) window->NavigationView().SelectPath("/w/n.md");
+    Type("mine ");
+    SyncTool("/w/n.md", "theirs\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Autosave());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(window->ConflictBar().get_visible());
+    const std::string copy = window->ConflictCopyPath();
+    EXPECT_EQ(bool(TreeRow(copy)), read);
+    window->NavigationView().SelectPath(copy);
+    EXPECT_EQ(SelectedPath(), copy);
+    int rows = 0;
+    auto children = TreeRow("/w")->children();
+    for (auto it = children.begin(); it != children.end(); ++it) rows += window->NavigationView().RowPath(it) == copy;
+    EXPECT_EQ(rows, 1);
+  }
 }
 
 // A note whose name is near the file system's limit still gets its copy:
@@ -255,6 +289,7 @@ TEST_F(NoteSyncTest, TheConflictCopyOfALongNameFits) {
   EXPECT_EQ(copy.compare(0, 1 + 3 * 70, note, 0, 1 + 3 * 70), 0) << copy;
   EXPECT_EQ(Disk(copy), "mine base\n");
   EXPECT_EQ(Disk(note), "theirs\n");
+  EXPECT_TRUE(TreeRow(copy));
 }
 
 // The check before every save finds the change even when no report of the

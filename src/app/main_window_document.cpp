@@ -209,6 +209,7 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
       std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
                    open_note_path.c_str(), conflict_copy_path.c_str());
       ShowConflict(conflict_copy_path);
+      navigation.ShowNewNote(conflict_copy_path);
       // The editor's text is safe in the copy: show the note as it is now,
       // unless the user typed on meanwhile (the next save keeps that too).
       if (!leaving && notebook.last_change_time == 0) LoadNote(open_note_path, true);

@@ -33,6 +33,9 @@ public:
   // top level when `parent` is not set.
   void Populate(const std::string& folder, const Gtk::TreeModel::iterator& parent);
   void AddNewEntryRow(const Gtk::TreeModel::iterator& folder);
+  // Lists a note made outside the tree (a conflict copy) in its folder,
+  // when the tree has read that folder; one read later finds it anyway.
+  void ShowNewNote(const std::string& notePath);
   void ReparentChildren(const std::string& folder, const Gtk::TreeNodeChildren& children);
   void FollowOpenNote(const std::string& oldPath, const std::string& newPath);
   int CompareRows(const Gtk::TreeModel::iterator& a, const Gtk::TreeModel::iterator& b);
