@@ -67,11 +67,22 @@ TEST_F(NavigationEdit, NewEntryRowCreatesNotesAndFolders) {
   EXPECT_TRUE(PathExists(File("/Work/Inner.md")));
   EXPECT_EQ(Level("/Work"), "Inner,+");
 
+  // A typed ".md" is the extension, not a second one that would hide the
+  // note at the next start.
+  Edit("/+", "Plan.md");
+  EXPECT_TRUE(PathExists(File("/Plan.md")));
+  EXPECT_FALSE(PathExists(File("/Plan.md.md")));
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
+  EXPECT_EQ(CursorPath(), "/Plan.md");
+
   // Empty names, names with "/" and a note that exists already change nothing.
-  for (const char* text : {"", "/", "a/b", "a/b/", "Ideas"}) Edit("/+", text);
-  EXPECT_EQ(Level(), "Ideas,Work,+");
+  for (const char* text : {"", "/", "a/b", "a/b/", "Ideas", "Ideas.md"}) Edit("/+", text);
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
   EXPECT_FALSE(PathExists(File("/a")));
   EXPECT_FALSE(PathExists(File("/.md")));
+
+  Start();  // what is listed at the next start
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
 }
 
 TEST_F(NavigationEdit, RenameMovesTheFileAndItsSubtree) {
@@ -99,6 +110,17 @@ TEST_F(NavigationEdit, RenameMovesTheFileAndItsSubtree) {
   ASSERT_TRUE(Row("/v/n.md"));
   Edit("/v/+", "m");  // the "+" row follows its folder
   EXPECT_TRUE(PathExists(File("/v/m.md")));
+
+  // A typed ".md" is the note's extension; a folder's name keeps it.
+  Edit("/c.md", "d.md");
+  EXPECT_EQ(ReadFileText(File("/d.md")), "A");
+  EXPECT_FALSE(PathExists(File("/d.md.md")));
+  Edit("/d.md", "d.md");  // its own name: nothing to do
+  EXPECT_EQ(ReadFileText(File("/d.md")), "A");
+  Edit("/v", "v.md");
+  EXPECT_EQ(ReadFileText(File("/v.md/n.md")), "N");
+  Start();
+  EXPECT_EQ(Level(), "b,d,v.md,+");
 }
 
 // Names that mean something to the shell reach the file system as they are.
@@ -310,6 +332,10 @@ TEST_F(NavigationEdit, RefusedNamesAreShown) {
       {"/w", ".w", "Names cannot begin with \u201c.\u201d"},
       {"/+", "x/y", "Names cannot contain \u201c/\u201d"},
       {"/a.md", "x/y", "Names cannot contain \u201c/\u201d"},
+      // A note's name ends at its first ".md": the rest would hide it.
+      {"/+", "x.md.md", "Names of notes cannot contain \u201c.md\u201d"},
+      {"/+", "x.mdx", "Names of notes cannot contain \u201c.md\u201d"},
+      {"/a.md", "b.md.md", "Names of notes cannot contain \u201c.md\u201d"},
       {"/+", "", ""},  // an empty entry is no request
       {"/a.md", "", ""},
   };

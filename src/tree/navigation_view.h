@@ -67,11 +67,11 @@ public:
   Gtk::MessageDialog* ProblemDialog() { return problem_dialog.get(); }
 
 private:
-  void RenameRow(const Gtk::TreeModel::iterator& row, const std::string& name);
+  void RenameRow(const Gtk::TreeModel::iterator& row, const std::string& typed);
   Gtk::TreeModel::iterator InsertBefore(const Gtk::TreeModel::iterator& entry, const std::string& name,
                                         const char* ext, int type);
   void CreateFolder(const Gtk::TreeModel::iterator& entry, const std::string& name);
-  void CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& name);
+  void CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& typed);
   void SetExpandAttribute(const Gtk::TreeModel::iterator& folder, const char* value);
   void ExpandAndSelect(const Gtk::TreeNodeChildren& rows);
   // The view's cursor row; empty when there is none.
@@ -87,6 +87,9 @@ private:
   std::string CurrentNotePath() const;
   // A name the user may give; refusals of a non-empty name are shown.
   bool AcceptName(const std::string& name);
+  // The same for a note, whose name `stem` is then the typed one without
+  // a typed ".md" ending.
+  bool AcceptNoteName(const std::string& typed, std::string& stem);
   // Tells the user in a dialog beside the window, without waiting.
   void ShowProblem(const std::string& primary, const std::string& secondary);
   // A failed file operation: a line on standard error and a dialog.
