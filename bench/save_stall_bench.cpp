@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -104,15 +105,43 @@ double LongestGap(const std::function<void()>& work, const std::function<bool()>
   return double(longest) / 1e6;
 }
 
+double Seconds(const std::function<void()>& work) {
+  const auto start = bench::Clock::now();
+  work();
+  return std::chrono::duration<double>(bench::Clock::now() - start).count();
+}
+
+// The slice is timed while no write runs: the worker's write and fsync of
+// the note would slow it on a machine with few cores. The two sides take
+// turns going first.
 void BM_AutosaveStall_vs_GetSlice(benchmark::State& state) {
   if (!bench::GtkReady()) return state.SkipWithError("no display");
   Quiet quiet;
   Session session;
   if (!session.window) return state.SkipWithError("no notes base");
   GtkTextBuffer* buffer = GTK_TEXT_BUFFER(session.buffer->gobj());
-  bench::Compare(
-      state, [&] { session.Change(); }, [&] { session.Autosave(); }, [&] { Slice(buffer); });
+  double ours = 0, base = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.Change();
+    state.ResumeTiming();
+    if (round++ % 2) {
+      base += Seconds([&] { Slice(buffer); });
+      ours += Seconds([&] { session.Autosave(); });
+    } else {
+      ours += Seconds([&] { session.Autosave(); });
+      state.PauseTiming();
+      session.window->FinishSave();
+      state.ResumeTiming();
+      base += Seconds([&] { Slice(buffer); });
+    }
+  }
   session.window->FinishSave();
+  const double n = double(state.iterations());
+  state.counters["ours_us"] = ours / n * 1e6;
+  state.counters["baseline_us"] = base / n * 1e6;
+  state.counters["ratio"] = ours / base;
 }
 BENCHMARK(BM_AutosaveStall_vs_GetSlice)->Unit(benchmark::kMillisecond)->Iterations(10);
 

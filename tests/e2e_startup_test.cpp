@@ -57,7 +57,7 @@ TEST(EndToEnd, NoConfigurationAtAllIsFatal) {
 
 namespace {
 
-TEST(EndToEnd, AutosaveWritesAnOpenedNoteOnceWithTheRealTimer) {
+TEST(EndToEnd, TheRealTimerLeavesAnOpenedNoteAlone) {
   TempDir dir;
   ASSERT_EQ(system(Link(dir).c_str()), 0);
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
@@ -66,17 +66,18 @@ TEST(EndToEnd, AutosaveWritesAnOpenedNoteOnceWithTheRealTimer) {
   ASSERT_EQ(stat((dir / "notesbase/n.md").c_str(), &before), 0);
   CProcessUnderTest app({{"QL_DEVEL", dir.path()}});
   ASSERT_TRUE(HasWindow(app.pid(), 30)) << app.Stderr();
-  // Loading counts as a change: the first tick more than five seconds
-  // later writes it, and nothing after that.
+  // Loading is no edit: two ticks of the timer and the close write nothing.
   EXPECT_EQ(app.Wait(12), -1);
   struct stat after;
   ASSERT_EQ(stat((dir / "notesbase/n.md").c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);  // replaced by a rename
+  EXPECT_EQ(after.st_ino, before.st_ino);
   ASSERT_TRUE(CloseWindowOf(app.pid(), 5));
   ASSERT_EQ(app.Wait(30), 0);
-  size_t first = app.Stdout().find("autosave\n");
-  EXPECT_NE(first, std::string::npos) << app.Stdout();
-  EXPECT_EQ(app.Stdout().find("autosave\n", first + 1), std::string::npos) << app.Stdout();
+  EXPECT_EQ(app.Stdout().find("autosave\n"), std::string::npos) << app.Stdout();
+  ASSERT_EQ(stat((dir / "notesbase/n.md").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(ReadFileText(dir / "notesbase/n.md"), "# Kept\n");
 }
 

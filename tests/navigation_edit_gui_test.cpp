@@ -67,11 +67,22 @@ TEST_F(NavigationEdit, NewEntryRowCreatesNotesAndFolders) {
   EXPECT_TRUE(PathExists(File("/Work/Inner.md")));
   EXPECT_EQ(Level("/Work"), "Inner,+");
 
+  // A typed ".md" is the extension, not a second one that would hide the
+  // note at the next start.
+  Edit("/+", "Plan.md");
+  EXPECT_TRUE(PathExists(File("/Plan.md")));
+  EXPECT_FALSE(PathExists(File("/Plan.md.md")));
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
+  EXPECT_EQ(CursorPath(), "/Plan.md");
+
   // Empty names, names with "/" and a note that exists already change nothing.
-  for (const char* text : {"", "/", "a/b", "a/b/", "Ideas"}) Edit("/+", text);
-  EXPECT_EQ(Level(), "Ideas,Work,+");
+  for (const char* text : {"", "/", "a/b", "a/b/", "Ideas", "Ideas.md"}) Edit("/+", text);
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
   EXPECT_FALSE(PathExists(File("/a")));
   EXPECT_FALSE(PathExists(File("/.md")));
+
+  Start();  // what is listed at the next start
+  EXPECT_EQ(Level(), "Ideas,Plan,Work,+");
 }
 
 TEST_F(NavigationEdit, RenameMovesTheFileAndItsSubtree) {
@@ -99,6 +110,17 @@ TEST_F(NavigationEdit, RenameMovesTheFileAndItsSubtree) {
   ASSERT_TRUE(Row("/v/n.md"));
   Edit("/v/+", "m");  // the "+" row follows its folder
   EXPECT_TRUE(PathExists(File("/v/m.md")));
+
+  // A typed ".md" is the note's extension; a folder's name keeps it.
+  Edit("/c.md", "d.md");
+  EXPECT_EQ(ReadFileText(File("/d.md")), "A");
+  EXPECT_FALSE(PathExists(File("/d.md.md")));
+  Edit("/d.md", "d.md");  // its own name: nothing to do
+  EXPECT_EQ(ReadFileText(File("/d.md")), "A");
+  Edit("/v", "v.md");
+  EXPECT_EQ(ReadFileText(File("/v.md/n.md")), "N");
+  Start();
+  EXPECT_EQ(Level(), "b,d,v.md,+");
 }
 
 // Names that mean something to the shell reach the file system as they are.
@@ -192,6 +214,56 @@ TEST_F(NavigationEdit, NothingIsDeletedWhileTheOpenNoteStaysOpen) {
   EXPECT_EQ(Level(), "a,+");
 }
 
+// The host saves the open note before it or a folder above it is renamed,
+// moved or deleted; while its edit cannot be saved, that path stays put.
+TEST_F(NavigationEdit, TheOpenNoteIsSavedBeforeItsPathChanges) {
+  const struct {
+    const char* name;
+    bool refuse;
+    std::function<void()> act;
+    const char *before, *after;
+    int saves;
+    const char* open;
+  } cases[] = {
+      {"note renamed", false, [this] { Edit("/w/n.md", "m"); }, "/w/n.md", "/w/m.md", 1, "/w/m.md"},
+      {"note renamed, edit not saved", true, [this] { Edit("/w/n.md", "m"); }, "/w/n.md", "/w/n.md", 1, "/w/n.md"},
+      {"folder renamed, edit not saved", true, [this] { Edit("/w", "v"); }, "/w", "/w", 1, "/w/n.md"},
+      {"note dropped, edit not saved", true,
+       [this] {
+         Gtk::TreeModel::Path into = PathOf("/dest");
+         into.push_back(0);
+         testing::internal::CaptureStdout();
+         EXPECT_FALSE(nav->MoveRow(PathOf("/w/n.md"), into));
+         testing::internal::GetCapturedStdout();
+       },
+       "/w/n.md", "/w/n.md", 1, "/w/n.md"},
+      {"note deleted, edit not saved", true, [this] { EXPECT_FALSE(nav->DeleteRow(Row("/w/n.md"))); }, "/w/n.md",
+       "/w/n.md", 1, "/w/n.md"},
+      {"another note renamed", true, [this] { Edit("/w/o.md", "p"); }, "/w/o.md", "/w/p.md", 0, "/w/n.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stop();
+    ASSERT_EQ(system(("rm -rf '" + base + "' && mkdir -p '" + base + "/w' '" + base + "/dest'").c_str()), 0);
+    MakeNote("/w/n.md", "N");
+    MakeNote("/w/o.md", "O");
+    FakeTreeHost host;
+    host.open = host.current = "/w/n.md";
+    host.refuse = c.refuse;
+    Start(&host);
+    view->expand_row(PathOf("/w"), false);
+    c.act();
+    EXPECT_EQ(host.saves, c.saves);
+    EXPECT_TRUE(PathExists(File(c.after)));
+    EXPECT_TRUE(Row(c.after));
+    if (std::string(c.before) != c.after) {
+      EXPECT_FALSE(PathExists(File(c.before)));
+    }
+    EXPECT_EQ(host.OpenNotePath(), c.open);
+    Stop();
+  }
+}
+
 // A system mount (tmpfs) has no trash: the dialog says what OK will do.
 TEST_F(NavigationEdit, WithoutATrashTheDialogSaysDeletedForGood) {
   struct stat shm, tmp;
@@ -260,6 +332,10 @@ TEST_F(NavigationEdit, RefusedNamesAreShown) {
       {"/w", ".w", "Names cannot begin with \u201c.\u201d"},
       {"/+", "x/y", "Names cannot contain \u201c/\u201d"},
       {"/a.md", "x/y", "Names cannot contain \u201c/\u201d"},
+      // A note's name ends at its first ".md": the rest would hide it.
+      {"/+", "x.md.md", "Names of notes cannot contain \u201c.md\u201d"},
+      {"/+", "x.mdx", "Names of notes cannot contain \u201c.md\u201d"},
+      {"/a.md", "b.md.md", "Names of notes cannot contain \u201c.md\u201d"},
       {"/+", "", ""},  // an empty entry is no request
       {"/a.md", "", ""},
   };

@@ -25,12 +25,17 @@ public:
     return true;
   }
   void RenameOpenNote(const std::string& notePath) override { open = current = notePath; }
+  bool SaveOpenNote() override {
+    ++saves;
+    return !refuse;
+  }
   const std::string& OpenNotePath() const override { return open; }
   const std::string& CurrentNotePath() const override { return current; }
 
   std::string open, current;
   bool refuse = false;
   std::vector<std::string> opened;
+  int saves = 0;
 };
 
 // A notes base on disk and a note tree attached to a tree view in an

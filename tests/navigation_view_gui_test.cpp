@@ -2,6 +2,8 @@
 // walking and selecting.
 #include <unistd.h>
 
+#include <functional>
+
 #include "navigation_fixture.h"
 
 using NavigationView = NavigationFixture;
@@ -134,6 +136,47 @@ TEST_F(NavigationView, NextAndPreviousWalkEveryShownRow) {
   EXPECT_EQ(CursorPath(), "/z.md");
   nav->PreviousNote();
   EXPECT_EQ(CursorPath(), "/m");
+}
+
+// When the host keeps the open note (its edit cannot be saved), the cursor
+// and selection go back to it, whichever way another note was asked for.
+TEST_F(NavigationView, ARefusedSwitchLeavesTheOpenNoteSelected) {
+  MakeNote("/a.md");
+  MakeFolder("/m");
+  MakeNote("/m/f0.md");
+  MakeNote("/m/f1.md");
+  MakeNote("/m/f2.md");
+  FakeTreeHost host;
+  host.open = host.current = "/m/f1.md";
+  host.refuse = true;
+  Start(&host);
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* asked;
+  } cases[] = {
+      {"clicked",
+       [this] {
+         view->set_cursor(PathOf("/a.md"));
+         view->row_activated(PathOf("/a.md"), *view->get_column(0));
+       },
+       "/a.md"},
+      {"next note", [this] { nav->NextNote(); }, "/m/f2.md"},
+      {"previous note", [this] { nav->PreviousNote(); }, "/m/f0.md"},
+      {"new note", [this] { nav->OnNameEdited(PathOf("/+").to_string(), "new"); }, "/new.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->expand_row(PathOf("/m"), false);
+    view->set_cursor(PathOf("/m/f1.md"));
+    host.opened.clear();
+    testing::internal::CaptureStdout();
+    c.act();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host.opened, std::vector<std::string>{c.asked});
+    EXPECT_EQ(CursorPath(), "/m/f1.md");
+    EXPECT_EQ(SelectedPath(), "/m/f1.md");
+  }
 }
 
 TEST_F(NavigationView, SelectPathLoadsFoldersOnTheWay) {

@@ -81,10 +81,16 @@ TEST_F(NoteDocumentTest, OpeningWritesTheOpenNoteFirstAndLoadingIsNotUndoable) {
 
   struct stat before, after;
   ASSERT_EQ(stat(tree.Notes("/a.md").c_str(), &before), 0);
-  window->OpenDocument("/a.md");  // the same note: written, then read again
+  window->OpenDocument("/a.md");  // the same note, untouched: read again, nothing written
+  ASSERT_EQ(stat(tree.Notes("/a.md").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  buffer->insert(buffer->end(), "B");
+  window->OpenDocument("/a.md");  // edited: written, then read again
   ASSERT_EQ(stat(tree.Notes("/a.md").c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(Disk("/a.md"), "A");
+  EXPECT_EQ(Disk("/a.md"), "AB");
+  EXPECT_EQ(Text(), "AB");
+  EXPECT_FALSE(buffer->can_undo());
 
   // Changed by another program since it was read, while the editor was
   // not: that change is what opens, not overwritten.
@@ -126,8 +132,10 @@ TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "autosave\n");
 
+  buffer->insert(buffer->end(), "!");
   window->OpenDocument("");
   EXPECT_EQ(writes, 2);  // opening saves the open note first
+  EXPECT_EQ(Disk("/n.md"), "text more!");
   editor.last_change_time = 42;
   EXPECT_TRUE(window->SaveDocument());
   EXPECT_EQ(editor.last_change_time, 0);  // with no note: nothing written, the change cleared

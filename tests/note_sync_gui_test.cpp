@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -107,6 +108,80 @@ protected:
     };
   }
 
+  // A slow disk under the note writer: every rename waits for `release`
+  // (the write is then between its check of the note and its rename), an
+  // fsync takes a while, and every write after the first `working_writes`
+  // fails. Counts the temporary files open at once.
+  struct SSlowDisk {
+    std::atomic<bool> release{false}, renaming{false};
+    std::atomic<int> open{0}, most_open{0}, writes{0}, working_writes{1 << 30};
+  };
+  void UseSlowDisk() {
+    CSafeFileWriter& writer = window->NoteWriter();
+    writer.open = [this, open = writer.open](const char* path) {
+      FILE* file = open(path);
+      if (file) {
+        const int now = ++slow.open;
+        if (now > slow.most_open) slow.most_open = now;
+      }
+      return file;
+    };
+    writer.close = [this, close = writer.close](FILE* file) {
+      --slow.open;
+      return close(file);
+    };
+    writer.write = [this, write = writer.write](const void* data, size_t size, FILE* file) -> size_t {
+      if (slow.writes++ >= slow.working_writes) {
+        errno = ENOSPC;
+        return 0;
+      }
+      return write(data, size, file);
+    };
+    writer.sync = [sync = writer.sync](FILE* file) {
+      g_usleep(30000);
+      return sync(file);
+    };
+    writer.rename = [this, rename = writer.rename](const char* from, const char* to) {
+      slow.renaming = true;
+      while (!slow.release) g_usleep(1000);
+      return rename(from, to);
+    };
+  }
+  // Releases the slow disk from another thread once the main thread had
+  // time to start waiting for it.
+  std::thread ReleaseSoon() {
+    return std::thread([this] {
+      g_usleep(100000);
+      slow.release = true;
+    });
+  }
+  // The tree's row of a note path; the folders on the way must be read.
+  Gtk::TreeModel::iterator TreeRow(const std::string& notePath) {
+    CNavigationView& nav = window->NavigationView();
+    std::function<Gtk::TreeModel::iterator(const Gtk::TreeNodeChildren&)> find =
+        [&](const Gtk::TreeNodeChildren& rows) {
+          for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (nav.RowPath(it) == notePath) return Gtk::TreeModel::iterator(it);
+            if (auto found = find(it->children())) return found;
+          }
+          return Gtk::TreeModel::iterator();
+        };
+    return find(nav.Store()->children());
+  }
+  std::string SelectedPath() {
+    auto* view = dynamic_cast<Gtk::TreeView*>(window->Sidebar().get_child());
+    auto it = view ? view->get_selection()->get_selected() : Gtk::TreeModel::iterator();
+    return it ? window->NavigationView().RowPath(it) : "";
+  }
+  // Types `text` and lets an autosave start on it.
+  void TypeAndTick(const std::string& text) {
+    Type(text);
+    ::testing::internal::CaptureStdout();
+    window->AutosaveTick(g_get_real_time() + 6000000);
+    ::testing::internal::GetCapturedStdout();
+  }
+
+  SSlowDisk slow;
   std::unique_ptr<CMainWindow> window;
   sigc::connection answer;
   std::string asked, secondary;
@@ -126,9 +201,17 @@ TEST_F(NoteSyncTest, ASyncToolsChangeOfAnUntouchedNoteIsReloadedInPlace) {
   EXPECT_FALSE(window->ConflictBar().get_visible());
   EXPECT_FALSE(Buffer()->can_undo());
 
-  // And the next save writes the synced text, not the old one.
+  // A reload is no edit: nothing is written, not even the same bytes,
+  // which would only make the sync tool send the note back.
+  EXPECT_FALSE(Autosave());
+  EXPECT_TRUE(window->SaveDocument());
+  EXPECT_EQ(Inode("/n.md"), synced);
+
+  // And the next save after an edit writes the synced text, not the old one.
+  Buffer()->place_cursor(Buffer()->end());
+  Type("SIX\n");
   EXPECT_TRUE(Autosave());
-  EXPECT_EQ(Disk("/n.md"), "ONE\nTWO\nTHREE\nFOUR\nFIVE\n");
+  EXPECT_EQ(Disk("/n.md"), "ONE\nTWO\nTHREE\nFOUR\nFIVE\nSIX\n");
 }
 
 TEST_F(NoteSyncTest, WhenBothChangedTheEditorsTextGoesToAConflictCopy) {
@@ -149,11 +232,65 @@ TEST_F(NoteSyncTest, WhenBothChangedTheEditorsTextGoesToAConflictCopy) {
   EXPECT_NE(Label(window->ConflictBar()).find(copy), std::string::npos) << Label(window->ConflictBar());
   EXPECT_NE(errors.find("WARNING: /n.md was changed by another program"), std::string::npos) << errors;
 
-  // The bar offers the copy.
+  // The bar offers the copy, which the tree shows at once.
+  EXPECT_TRUE(TreeRow(copy));
   window->ConflictBar().response(1);
   EXPECT_EQ(window->OpenNotePath(), copy);
   EXPECT_EQ(Text(), "base\ntyped here\n");
   EXPECT_FALSE(window->ConflictBar().get_visible());
+  EXPECT_EQ(SelectedPath(), copy);
+}
+
+// In a folder the tree has read, the copy gets its row beside the note; a
+// folder read later lists it once, like any other note.
+TEST_F(NoteSyncTest, TheTreeListsAConflictCopyOnce) {
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "folder read" : "folder not read yet");
+    window.reset();
+    ASSERT_EQ(system(("rm -rf '" + tree.Notes("/w") + "' && mkdir '" + tree.Notes("/w") + "'").c_str()), 0);
+    Note("/w/n.md", "base\n");
+    Start(R"({"active_document": "/w/n.md"})");
+    if (read) window->NavigationView().SelectPath("/w/n.md");
+    Type("mine ");
+    SyncTool("/w/n.md", "theirs\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Autosave());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(window->ConflictBar().get_visible());
+    const std::string copy = window->ConflictCopyPath();
+    EXPECT_EQ(bool(TreeRow(copy)), read);
+    window->NavigationView().SelectPath(copy);
+    EXPECT_EQ(SelectedPath(), copy);
+    int rows = 0;
+    auto children = TreeRow("/w")->children();
+    for (auto it = children.begin(); it != children.end(); ++it) rows += window->NavigationView().RowPath(it) == copy;
+    EXPECT_EQ(rows, 1);
+  }
+}
+
+// A note whose name is near the file system's limit still gets its copy:
+// the copy's name is shortened to fit, by whole characters.
+TEST_F(NoteSyncTest, TheConflictCopyOfALongNameFits) {
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "\u65e5";  // 240 bytes
+  const std::string note = "/" + name + ".md";
+  Note(note, "base\n");
+  Start(R"({"active_document": ")" + note + R"("})");
+  ASSERT_EQ(window->OpenNotePath(), note);
+  Type("mine ");
+  SyncTool(note, "theirs\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Autosave());
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(window->SaveErrorBar().get_visible()) << errors;
+  ASSERT_TRUE(window->ConflictBar().get_visible()) << errors;
+  const std::string copy = window->ConflictCopyPath();
+  EXPECT_LE(copy.size() - 1, 255u - 4) << "room for the writer's temporary name";
+  EXPECT_TRUE(g_utf8_validate(copy.data(), gssize(copy.size()), nullptr)) << copy;
+  EXPECT_EQ(copy.compare(0, 1 + 3 * 70, note, 0, 1 + 3 * 70), 0) << copy;
+  EXPECT_EQ(Disk(copy), "mine base\n");
+  EXPECT_EQ(Disk(note), "theirs\n");
+  EXPECT_TRUE(TreeRow(copy));
 }
 
 // The check before every save finds the change even when no report of the
@@ -286,6 +423,48 @@ TEST_F(NoteSyncTest, DiscardingIsTheUsersExplicitChoice) {
   EXPECT_TRUE(window->OpenDocument("/other.md"));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Disk("/n.md"), "on disk");
+}
+
+// Discarding while a later edit is being written waits for that write: the
+// editor then shows what it left on disk, and nothing more is saved.
+TEST_F(NoteSyncTest, DiscardingWaitsForTheWriteInProgress) {
+  const struct {
+    const char* name;
+    int working_writes;
+    const char* shown;
+  } cases[] = {
+      {"the write works", 1, "lost again on disk"},
+      {"the write fails", 0, "on disk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    slow.release = false;
+    slow.writes = 0;
+    Note("/n.md", "on disk");
+    Start(R"({"active_document": "/n.md"})");
+    const CSafeFileWriter good = window->NoteWriter();
+    FailWrites(window->NoteWriter());
+    ::testing::internal::CaptureStderr();
+    Type("lost ");
+    EXPECT_TRUE(Autosave());
+    ASSERT_TRUE(window->SaveErrorBar().get_visible());
+    window->NoteWriter() = good;
+    UseSlowDisk();
+    slow.working_writes = c.working_writes;
+    TypeAndTick("again ");
+    ASSERT_TRUE(window->SaveInProgress());
+    std::thread releaser = ReleaseSoon();
+    window->SaveErrorBar().response(2);  // "Discard Changes"
+    releaser.join();
+    ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Text(), c.shown);
+    EXPECT_EQ(Disk("/n.md"), c.shown);
+    EXPECT_FALSE(window->SaveErrorBar().get_visible());
+    EXPECT_FALSE(Autosave());
+    EXPECT_EQ(Disk("/n.md"), c.shown);
+  }
 }
 
 TEST_F(NoteSyncTest, ClosingWithUnsavedChangesAsksAndCancelIsTheDefault) {
@@ -425,6 +604,120 @@ TEST_F(NoteSyncTest, WritesRunOffTheMainLoopOneAtATime) {
   EXPECT_EQ(most, 1);
   EXPECT_EQ(Disk("/n.md"), "start one two three four");
   EXPECT_FALSE(window->SaveInProgress());
+}
+
+// A write that ends while the note is left asked for another save: the
+// switch writes the rest itself, alone, and the late write's result is
+// never taken for the next note's.
+TEST_F(NoteSyncTest, LeavingDuringAWriteWritesOnceForTheRightNote) {
+  Note("/n.md", "start");
+  Note("/other.md", "other");
+  Start(R"({"active_document": "/n.md"})");
+  UseSlowDisk();
+  Buffer()->place_cursor(Buffer()->end());
+  TypeAndTick(" one");
+  TypeAndTick(" two");  // while " one" is written: saved once that is done
+  ASSERT_TRUE(window->SaveInProgress());
+  std::thread releaser = ReleaseSoon();
+  EXPECT_TRUE(window->OpenDocument("/other.md"));
+  releaser.join();
+  ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+  EXPECT_EQ(slow.most_open, 1);
+  EXPECT_EQ(Disk("/n.md"), "start one two");
+  EXPECT_EQ(Text(), "other");
+
+  // other.md is known as it was read: its own save finds no conflict.
+  Type("edited ");
+  EXPECT_TRUE(Autosave());
+  EXPECT_EQ(Disk("/other.md"), "edited other");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"n.md", "other.md"}));
+  EXPECT_FALSE(window->ConflictBar().get_visible());
+}
+
+// The same at close, when the last edit's write fails: closing asks.
+TEST_F(NoteSyncTest, ClosingDuringAWriteAsksWhenTheLastEditCannotBeSaved) {
+  Note("/n.md", "start");
+  Start(R"({"active_document": "/n.md"})");
+  UseSlowDisk();
+  slow.working_writes = 1;
+  Buffer()->place_cursor(Buffer()->end());
+  TypeAndTick(" one");
+  TypeAndTick(" two");
+  ASSERT_TRUE(window->SaveInProgress());
+  std::thread releaser = ReleaseSoon();
+  AnswerDialogs(Gtk::RESPONSE_CANCEL);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(CloseRefused());
+  ::testing::internal::GetCapturedStderr();
+  releaser.join();
+  answer.disconnect();
+  EXPECT_EQ(asked, "Close without saving?");
+  EXPECT_EQ(Text(), "start one two");
+  EXPECT_EQ(Disk("/n.md"), "start one");
+  EXPECT_TRUE(window->SaveErrorBar().get_visible());
+}
+
+// The tree renames, moves or deletes the open note, or a folder above it,
+// while its write waits between the check of the note and the rename: the
+// write ends first, so the old name never comes back with the newest text.
+TEST_F(NoteSyncTest, TheTreeMovesTheOpenNoteOnlyAfterItsWrite) {
+  const struct {
+    const char* name;
+    std::function<void(CNavigationView&)> act;
+    const char* now;  // where the note is then; empty when deleted
+  } cases[] = {
+      {"note renamed",
+       [this](CNavigationView& nav) {
+         nav.OnNameEdited(nav.Store()->get_path(TreeRow("/w/n.md")).to_string(), "m");
+       },
+       "/w/m.md"},
+      {"folder renamed",
+       [this](CNavigationView& nav) {
+         nav.OnNameEdited(nav.Store()->get_path(TreeRow("/w")).to_string(), "v");
+       },
+       "/v/n.md"},
+      {"note dropped into another folder",
+       [this](CNavigationView& nav) {
+         Gtk::TreeModel::Path into = nav.Store()->get_path(TreeRow("/dest"));
+         into.push_back(0);
+         ::testing::internal::CaptureStdout();
+         EXPECT_TRUE(nav.MoveRow(nav.Store()->get_path(TreeRow("/w/n.md")), into));
+         ::testing::internal::GetCapturedStdout();
+       },
+       "/dest/n.md"},
+      {"note deleted", [this](CNavigationView& nav) { EXPECT_TRUE(nav.DeleteRow(TreeRow("/w/n.md"))); },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    slow.release = slow.renaming = false;
+    ASSERT_EQ(system(("rm -rf '" + tree.Notes("/w") + "' '" + tree.Notes("/v") + "' '" + tree.Notes("/dest") +
+                      "' && mkdir '" + tree.Notes("/w") + "' '" + tree.Notes("/dest") + "'")
+                         .c_str()),
+              0);
+    Note("/w/n.md", "start");
+    Start(R"({"active_document": "/w/n.md"})");
+    window->NavigationView().SelectPath("/w/n.md");
+    UseSlowDisk();
+    Buffer()->place_cursor(Buffer()->end());
+    TypeAndTick(" typed");
+    ASSERT_TRUE(window->SaveInProgress());
+    while (!slow.renaming) g_usleep(1000);
+    std::thread releaser = ReleaseSoon();
+    ::testing::internal::CaptureStderr();
+    c.act(window->NavigationView());
+    releaser.join();
+    ASSERT_TRUE(RunUntil([&] { return !window->SaveInProgress(); }));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(PathExists(tree.Notes("/w/n.md")));
+    EXPECT_FALSE(window->SaveErrorBar().get_visible()) << errors;
+    if (*c.now) {
+      EXPECT_EQ(Disk(c.now), "start typed");
+      EXPECT_EQ(window->OpenNotePath(), c.now);
+      EXPECT_FALSE(PathExists(tree.Notes(c.now) + ".tmp"));
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(NoteSync, DecisionTable) {
     bool editorChanged, saving;
     EAction action;
   } cases[] = {
-      {"nothing changed, saving: the save writes", known, false, true, EAction::kWrite},
+      {"nothing changed, saving: nothing to write", known, false, true, EAction::kNothing},
       {"only the editor changed", known, true, true, EAction::kWrite},
       {"only the editor changed, reported", known, true, false, EAction::kNothing},
       {"renamed over by a sync tool, editor untouched", File(11, 100, 5), false, true, EAction::kReload},
@@ -54,19 +54,38 @@ TEST(NoteSync, ConflictCopyNames) {
   when.tm_mday = 31;
   when.tm_hour = 9;
   when.tm_min = 5;
-  struct {
-    const char* note;
-    int attempt;
-    const char* copy;
-  } cases[] = {
-      {"/Idea.md", 1, "/Idea (conflict 2026-01-31 09.05).md"},
-      {"/a/b c/Idea.md", 1, "/a/b c/Idea (conflict 2026-01-31 09.05).md"},
-      {"/Idea.md", 2, "/Idea (conflict 2026-01-31 09.05 2).md"},
-      {"/v1.2.md", 1, "/v1.2 (conflict 2026-01-31 09.05).md"},
-      {"/README", 1, "/README (conflict 2026-01-31 09.05).md"},
-      {"/dir.md/.md", 1, "/dir.md/.md (conflict 2026-01-31 09.05).md"},
+  const std::string stamp = " (conflict 2026-01-31 09.05).md";  // 31 bytes
+  const auto times = [](const std::string& part, size_t n) {
+    std::string text;
+    while (n--) text += part;
+    return text;
   };
-  for (const auto& c : cases) EXPECT_EQ(note_sync::ConflictNotePath(c.note, when, c.attempt), c.copy) << c.note;
+  struct {
+    std::string note;
+    int attempt;
+    size_t longest;
+    std::string copy;
+  } cases[] = {
+      {"/Idea.md", 1, 255, "/Idea (conflict 2026-01-31 09.05).md"},
+      {"/a/b c/Idea.md", 1, 255, "/a/b c/Idea (conflict 2026-01-31 09.05).md"},
+      {"/Idea.md", 2, 255, "/Idea (conflict 2026-01-31 09.05 2).md"},
+      {"/v1.2.md", 1, 255, "/v1.2 (conflict 2026-01-31 09.05).md"},
+      {"/README", 1, 255, "/README (conflict 2026-01-31 09.05).md"},
+      {"/dir.md/.md", 1, 255, "/dir.md/.md (conflict 2026-01-31 09.05).md"},
+      // Names near the limit are shortened to fit, by whole characters,
+      // and only the name: never the folders.
+      {"/" + times("a", 250) + ".md", 1, 255, "/" + times("a", 224) + stamp},
+      {"/" + times("a", 224) + ".md", 1, 255, "/" + times("a", 224) + stamp},
+      {"/" + times("a", 250) + ".md", 2, 255, "/" + times("a", 222) + " (conflict 2026-01-31 09.05 2).md"},
+      {"/" + times("\u00e9", 120) + ".md", 1, 254, "/" + times("\u00e9", 111) + stamp},
+      {"/" + times("\u65e5", 80) + ".md", 1, 251, "/" + times("\u65e5", 73) + stamp},
+      {"/" + times("\U0001F600", 60) + ".md", 1, 250, "/" + times("\U0001F600", 54) + stamp},
+      {"/" + times("d", 200) + "/" + times("a", 250) + ".md", 1, 255,
+       "/" + times("d", 200) + "/" + times("a", 224) + stamp},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(note_sync::ConflictNotePath(c.note, when, c.attempt, c.longest), c.copy) << c.note;
+  }
 }
 
 TEST(NoteSync, IdentityTellsEveryKindOfChangeOnRealFiles) {

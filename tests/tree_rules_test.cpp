@@ -26,6 +26,21 @@ TEST(TreeRules, WhichNamesAreNotes) {
   }
 }
 
+// What a name typed on a "+" row or over a note's name makes on disk.
+TEST(TreeRules, TypedNoteNames) {
+  struct Case {
+    const char* typed;
+    const char* file;
+  } cases[] = {
+      {"Plan", "Plan.md"},         {"Plan.md", "Plan.md"},  // a typed ".md" is the extension
+      {"v1.2", "v1.2.md"},         {"Plan.MD", "Plan.MD.md"},
+      {"md", "md.md"},             {"a b.md", "a b.md"},
+      {"Plan.md.md", ""},          {"x.mdx", ""},  // the first ".md" would end the name: hidden
+      {"a.md b", ""},              {".md", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteFileName(c.typed), c.file) << c.typed;
+}
+
 TEST(TreeRules, OrderKeysPlaceRowsAsText) {
   struct Case {
     const char *orderA, *nameA, *orderB, *nameB;

@@ -58,6 +58,7 @@ public:
   // What the note tree asks of the window.
   bool OpenNote(const std::string& notePath) override;
   void RenameOpenNote(const std::string& notePath) override { SetActiveDocument(notePath); }
+  bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
   // True until the note named by the configuration has been opened.
   bool FirstOpenPending() const { return first_open.connected(); }
@@ -108,8 +109,12 @@ private:
   // `keepLine`; false when the file cannot be read.
   bool LoadNote(const std::string& notePath, bool keepLine);
   // Whether the editor holds other text than the note's file had when it
-  // was last read or written, `changeTime` being its last change time.
+  // was last read or written, `changeTime` being its last change time
+  // (0 when untouched since).
   bool EditorChanged(gint64 changeTime) const;
+  // Waits for the save being written and takes in its result, starting
+  // no other: the caller decides what comes next.
+  void EndWriteInProgress();
   // One save: the decision against the disk, then the write, in the
   // background or at once. `leaving` when the note is about to be closed.
   bool SaveNote(bool background, bool leaving);
@@ -134,13 +139,13 @@ private:
   bool read_only_note = false;  // opened with bytes it cannot write back
   CSafeFileWriter note_writer = CSafeFileWriter::System();
   std::string notes_base;
-  // The note's file as last read or written, with its bytes and the
-  // editor's last change time at that moment.
+  // The note's file as last read or written, with its bytes. The editor's
+  // last change time is 0 while it was not touched since.
   note_sync::SFileIdentity note_identity;
   std::shared_ptr<const std::string> synced_bytes;
-  gint64 synced_change_time = 0;
   std::string save_error;  // why the last save failed; empty when it worked
   bool save_again = false, check_again = false;  // asked for while a save was written
+  bool ending_write = false;  // in EndWriteInProgress
   CBackgroundSave background_save;
   Glib::RefPtr<Gio::FileMonitor> note_monitor;
   sigc::connection note_check_connection;

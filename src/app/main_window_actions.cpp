@@ -71,6 +71,12 @@ void CMainWindow::OnLinkActivated(const Glib::ustring& target) {
 // False when the switch was refused: the open note could not be saved.
 bool CMainWindow::OpenNote(const std::string& notePath) { return OpenDocument(notePath); }
 
+bool CMainWindow::SaveOpenNote() {
+  if (SaveNote(false, false) || !EditorChanged(notebook.last_change_time)) return true;
+  ShowSaveError(save_error, true);
+  return false;
+}
+
 bool CMainWindow::OnDelete(GdkEventAny*) {
   SaveConfig();
   // Waits for a save still being written, then saves what is left.

@@ -114,39 +114,52 @@ bool CMainWindow::LoadNote(const std::string& notePath, bool keepLine) {
     source_buffer->place_cursor(source_buffer->begin());
   note_identity = identity;
   synced_bytes = std::make_shared<const std::string>(std::move(bytes));
-  synced_change_time = notebook.last_change_time;
+  // Loading is no edit: nothing is saved until the user changes the text.
+  notebook.last_change_time = 0;
   read_only_note = !valid;
   notebook.set_editable(valid);
   return true;
 }
 
 bool CMainWindow::EditorChanged(gint64 changeTime) const {
-  if (changeTime == synced_change_time) return false;
+  if (changeTime == 0) return false;
   // Changed since, but perhaps back to the same text, or only by the
   // editor's own work after loading: the text decides.
   return !synced_bytes || SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()) != *synced_bytes;
 }
 
+void CMainWindow::EndWriteInProgress() {
+  ending_write = true;
+  background_save.Finish();
+  ending_write = false;
+  save_again = check_again = false;
+}
+
 bool CMainWindow::SaveDocument() { return SaveNote(false, false); }
 
 bool CMainWindow::SaveNote(bool background, bool leaving) {
-  // A save still being written goes first: its result decides this one.
-  background_save.Finish();
-  save_again = false;
+  // A save still being written goes first: its result decides this one,
+  // which also does what that result would have asked for after it.
+  EndWriteInProgress();
   const gint64 pending = notebook.last_change_time;
   notebook.last_change_time = 0;
   if (open_note_path.empty() || read_only_note) return true;
 
   const std::string file = NoteFile(open_note_path);
   const note_sync::SFileIdentity disk = note_sync::ReadIdentity(file);
-  const bool changed = disk != note_identity && EditorChanged(pending);
+  // Serialised once, and only when the editor was touched since the file
+  // was last read or written; the text decides whether it changed.
+  std::shared_ptr<const std::string> bytes;
+  if (pending != 0)
+    bytes = std::make_shared<const std::string>(
+        SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+  const bool changed = bytes && (!synced_bytes || *bytes != *synced_bytes);
   CBackgroundSave::SJob job;
   bool conflict = false;
   switch (note_sync::Decide(note_identity, disk, changed, true)) {
     case note_sync::EAction::kNothing:
       return true;
     case note_sync::EAction::kReload:
-      notebook.last_change_time = pending;
       // A note being closed needs no reload: its file is already the newest.
       if (!leaving) LoadNote(open_note_path, true);
       return true;
@@ -157,9 +170,10 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
       break;
     case note_sync::EAction::kConflict: {
       const std::tm now = LocalNow();
+      const size_t longest = CSafeFileWriter::LongestName(ParentDirectory(file));
       std::string copy;
       for (int attempt = 1; attempt < 100; ++attempt) {
-        copy = note_sync::ConflictNotePath(open_note_path, now, attempt);
+        copy = note_sync::ConflictNotePath(open_note_path, now, attempt, longest);
         if (::access(NoteFile(copy).c_str(), F_OK) != 0) break;
       }
       conflict_copy_path = copy;
@@ -171,8 +185,6 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
     }
   }
   job.writer = note_writer;
-  auto bytes = std::make_shared<const std::string>(
-      SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
   job.bytes = bytes;
   if (background) {
     background_save.Start(std::move(job),
@@ -197,13 +209,13 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
       std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
                    open_note_path.c_str(), conflict_copy_path.c_str());
       ShowConflict(conflict_copy_path);
+      navigation.ShowNewNote(conflict_copy_path);
       // The editor's text is safe in the copy: show the note as it is now,
       // unless the user typed on meanwhile (the next save keeps that too).
       if (!leaving && notebook.last_change_time == 0) LoadNote(open_note_path, true);
     } else {
       note_identity = result.written;
       synced_bytes = bytes;
-      synced_change_time = 0;
     }
   } else {
     // Keep the change pending so the next autosave tries again.
@@ -215,7 +227,9 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
       ShowSaveError(save_error, false);
     }
   }
-  if (!background) return;
+  // Whoever ended the write decides what follows: another write now would
+  // race their own.
+  if (!background || ending_write) return;
   if (result.changed || (save_again && notebook.last_change_time > 0)) {
     save_again = false;
     SaveNote(true, false);

@@ -58,11 +58,11 @@ void CMainWindow::OnSaveErrorResponse(int response) {
     return;
   }
   if (response != kDiscard) return;
-  // The user's explicit choice: the note as it is on disk, or, where it
-  // cannot be read, no change left to save.
+  // The user's explicit choice: the note as it is on disk once the write
+  // in progress is done, or, where it cannot be read, no change left to save.
+  EndWriteInProgress();
   if (!LoadNote(open_note_path, true)) {
     notebook.last_change_time = 0;
-    synced_change_time = 0;
     synced_bytes.reset();
   }
   save_error.clear();

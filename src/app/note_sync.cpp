@@ -39,7 +39,9 @@ SFileIdentity IdentityOf(int fd) {
 }
 
 EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool editorChanged, bool saving) {
-  if (disk == known) return saving ? EAction::kWrite : EAction::kNothing;
+  // Unchanged text is not written again: a new file with the same bytes
+  // would only travel through every sync tool as a change.
+  if (disk == known) return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
   if (!disk.exists) {
     // Gone from disk: the editor's own change may bring it back, but a note
     // the user did not touch is not made again.
@@ -48,7 +50,7 @@ EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool edito
   return editorChanged ? EAction::kConflict : EAction::kReload;
 }
 
-std::string ConflictNotePath(const std::string& notePath, const std::tm& when, int attempt) {
+std::string ConflictNotePath(const std::string& notePath, const std::tm& when, int attempt, size_t longestName) {
   size_t slash = notePath.rfind('/');
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string stem = notePath, ext = ".md";
@@ -57,9 +59,17 @@ std::string ConflictNotePath(const std::string& notePath, const std::tm& when, i
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d.%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
                 when.tm_hour, when.tm_min);
-  std::string name = stem + " (conflict " + stamp;
-  if (attempt > 1) name += " " + std::to_string(attempt);
-  return name + ")" + ext;
+  std::string tail = std::string(" (conflict ") + stamp;
+  if (attempt > 1) tail += " " + std::to_string(attempt);
+  tail += ")" + ext;
+  size_t name = stem.size() - nameStart;
+  if (name + tail.size() > longestName) {
+    name = longestName > tail.size() ? longestName - tail.size() : 0;
+    // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (name > 0 && (static_cast<unsigned char>(stem[nameStart + name]) & 0xC0) == 0x80) --name;
+    stem.resize(nameStart + name);
+  }
+  return stem + tail;
 }
 
 }  // namespace note_sync

@@ -40,7 +40,10 @@ EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool edito
 
 // The note path of the conflict copy of `notePath` made at local time
 // `when`: "/a/Idea.md" becomes "/a/Idea (conflict 2026-01-31 09.05).md".
-// `attempt` > 1 adds a number for when that name is taken.
-std::string ConflictNotePath(const std::string& notePath, const std::tm& when, int attempt = 1);
+// `attempt` > 1 adds a number for when that name is taken. The note's name
+// is shortened, by whole characters, so that the copy's file name is at
+// most `longestName` bytes.
+std::string ConflictNotePath(const std::string& notePath, const std::tm& when, int attempt = 1,
+                             size_t longestName = 255);
 
 }  // namespace note_sync

@@ -12,6 +12,8 @@
 
 namespace {
 
+const std::string kTempSuffix = ".tmp";
+
 std::string Describe(const char* what, const std::string& path) {
   return std::string(what) + " '" + path + "': " + std::strerror(errno ? errno : EIO);
 }
@@ -103,7 +105,7 @@ CSafeFileWriter::SResult CSafeFileWriter::Replace(const std::string& path, const
                                                   const SOptions& options) const {
   SResult result;
   const std::string target = ResolveLinks(path);
-  const std::string temp = target + ".tmp";
+  const std::string temp = target + kTempSuffix;
   const std::string like = options.like.empty() ? target : ResolveLinks(options.like);
   struct stat old;
   const bool hadFile = ::stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -175,6 +177,12 @@ CSafeFileWriter::SResult CSafeFileWriter::Replace(const std::string& path, const
   SyncDirectoryOf(target);
   result.ok = true;
   return result;
+}
+
+size_t CSafeFileWriter::LongestName(const std::string& directory) {
+  long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  return size_t(longest) - kTempSuffix.size();
 }
 
 bool CSafeFileWriter::Write(const std::string& path, const std::string& bytes, std::string& error) const {

@@ -46,6 +46,9 @@ public:
   };
 
   SResult Replace(const std::string& path, const std::string& bytes, const SOptions& options) const;
+  // The longest file name Replace can write in `directory`: the file
+  // system's limit less what the temporary file's name adds.
+  static size_t LongestName(const std::string& directory);
 
   // On failure removes the temporary file, leaves <path> untouched and
   // describes the cause in `error`.

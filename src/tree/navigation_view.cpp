@@ -68,6 +68,45 @@ void CNavigationView::Populate(const std::string& folder, const Gtk::TreeModel::
   }
 }
 
+void CNavigationView::ShowNewNote(const std::string& notePath) {
+  const size_t slash = notePath.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = notePath.substr(0, slash), name = notePath.substr(slash + 1);
+  std::string stem;
+  if (IsHiddenName(name) || !IsNoteName(name, &stem)) return;
+  // Down through the folders read so far to the note's own.
+  auto rows = store->children();
+  if (!folder.empty()) {
+    auto it = rows.begin();
+    while (it != rows.end() && RowPath(it) != folder) {
+      if (PathLeadsTo(RowPath(it), folder) && (*it)[columns.type] == ROW_FOLDER) {
+        rows = it->children();
+        it = rows.begin();
+      } else {
+        ++it;
+      }
+    }
+    if (it == rows.end() || (*it)[columns.type] != ROW_FOLDER) return;
+    rows = it->children();
+  }
+  Gtk::TreeModel::iterator entry;
+  for (auto it = rows.begin(); it != rows.end(); ++it) {
+    if (RowPath(it) == notePath) return;
+    if ((*it)[columns.type] == ROW_NEW_ENTRY) entry = it;
+  }
+  if (!entry) return;
+  std::string order;
+  try {
+    order = Gio::File::create_for_path(base_path + notePath)
+                ->query_info("xattr::qlorder", Gio::FILE_QUERY_INFO_NONE)
+                ->get_attribute_as_string("xattr::qlorder");
+  } catch (const Glib::Error&) {
+    // Without its order key the row sorts by name.
+  }
+  auto it = InsertBefore(entry, stem, ".md", ROW_NOTE);
+  (*it)[columns.order] = order;
+}
+
 void CNavigationView::AddNewEntryRow(const Gtk::TreeModel::iterator& folder) {
   auto it = store->append(folder->children());
   Gtk::TreeModel::Row row = *it;
@@ -140,6 +179,20 @@ void CNavigationView::ExpandAndSelect(const Gtk::TreeNodeChildren& rows) {
   }
 }
 
-bool CNavigationView::OpenNote(const std::string& notePath) { return !host || host->OpenNote(notePath); }
+bool CNavigationView::OpenNote(const std::string& notePath) {
+  if (!host || host->OpenNote(notePath)) return true;
+  // The editor still shows the open note: so does the tree.
+  if (!tree_view) return false;
+  tree_view->get_selection()->unselect_all();
+  SelectPath(host->OpenNotePath());
+  if (auto open = tree_view->get_selection()->get_selected()) tree_view->set_cursor(store->get_path(open));
+  return false;
+}
+
+bool CNavigationView::SaveBeforeMoving(const std::string& notePath) {
+  if (!host) return true;
+  const std::string open = host->OpenNotePath();
+  return open.empty() || !PathLeadsTo(notePath, open) || host->SaveOpenNote();
+}
 
 std::string CNavigationView::CurrentNotePath() const { return host ? host->CurrentNotePath() : std::string(); }

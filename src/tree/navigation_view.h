@@ -33,6 +33,9 @@ public:
   // top level when `parent` is not set.
   void Populate(const std::string& folder, const Gtk::TreeModel::iterator& parent);
   void AddNewEntryRow(const Gtk::TreeModel::iterator& folder);
+  // Lists a note made outside the tree (a conflict copy) in its folder,
+  // when the tree has read that folder; one read later finds it anyway.
+  void ShowNewNote(const std::string& notePath);
   void ReparentChildren(const std::string& folder, const Gtk::TreeNodeChildren& children);
   void FollowOpenNote(const std::string& oldPath, const std::string& newPath);
   int CompareRows(const Gtk::TreeModel::iterator& a, const Gtk::TreeModel::iterator& b);
@@ -64,20 +67,29 @@ public:
   Gtk::MessageDialog* ProblemDialog() { return problem_dialog.get(); }
 
 private:
-  void RenameRow(const Gtk::TreeModel::iterator& row, const std::string& name);
+  void RenameRow(const Gtk::TreeModel::iterator& row, const std::string& typed);
   Gtk::TreeModel::iterator InsertBefore(const Gtk::TreeModel::iterator& entry, const std::string& name,
                                         const char* ext, int type);
   void CreateFolder(const Gtk::TreeModel::iterator& entry, const std::string& name);
-  void CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& name);
+  void CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& typed);
   void SetExpandAttribute(const Gtk::TreeModel::iterator& folder, const char* value);
   void ExpandAndSelect(const Gtk::TreeNodeChildren& rows);
   // The view's cursor row; empty when there is none.
   Gtk::TreeModel::Path CursorPath() const;
   void MoveCursorAndActivate(const Gtk::TreeModel::Path& path);
+  // Asks the host to open a note; when it keeps the open one instead, the
+  // cursor and selection go back to that.
   bool OpenNote(const std::string& notePath);
+  // Lets the host save the open note before the entry at `notePath` moves
+  // or goes, when that is the note or a folder above it; false when the
+  // note's edit could not be saved.
+  bool SaveBeforeMoving(const std::string& notePath);
   std::string CurrentNotePath() const;
   // A name the user may give; refusals of a non-empty name are shown.
   bool AcceptName(const std::string& name);
+  // The same for a note, whose name `stem` is then the typed one without
+  // a typed ".md" ending.
+  bool AcceptNoteName(const std::string& typed, std::string& stem);
   // Tells the user in a dialog beside the window, without waiting.
   void ShowProblem(const std::string& primary, const std::string& secondary);
   // A failed file operation: a line on standard error and a dialog.

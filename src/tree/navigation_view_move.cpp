@@ -21,6 +21,7 @@ bool CNavigationView::MoveRow(const Gtk::TreeModel::Path& source, const Gtk::Tre
   printf("Move: %s -> %s\n", oldPath.c_str(), newPath.c_str());
   fflush(stdout);
 
+  if (!SaveBeforeMoving(oldPath)) return false;
   std::string error;
   if (!files.Move(oldPath, newPath, error)) {
     printf("Failed to move: %s\n", error.c_str());

@@ -185,6 +185,19 @@ bool CNavigationView::AcceptName(const std::string& name) {
   return true;
 }
 
+bool CNavigationView::AcceptNoteName(const std::string& typed, std::string& stem) {
+  if (!AcceptName(typed)) return false;
+  const std::string file = NoteFileName(typed);
+  if (file.empty()) {
+    ShowProblem("Names of notes cannot contain \u201c.md\u201d",
+                "A note\u2019s name ends at its first \u201c.md\u201d, so " + Quoted(typed) +
+                    " would vanish from the sidebar.");
+    return false;
+  }
+  stem = file.substr(0, file.size() - 3);
+  return true;
+}
+
 void CNavigationView::ShowProblem(const std::string& primary, const std::string& secondary) {
   if (!tree_view) return;
   auto* parent = dynamic_cast<Gtk::Window*>(tree_view->get_toplevel());
@@ -203,12 +216,16 @@ void CNavigationView::ReportFailure(const std::string& what, const std::string& 
   ShowProblem("Could not " + what + " " + Quoted(name), error);
 }
 
-void CNavigationView::RenameRow(const Gtk::TreeModel::iterator& it, const std::string& name) {
+void CNavigationView::RenameRow(const Gtk::TreeModel::iterator& it, const std::string& typed) {
   const std::string dir = Glib::ustring((*it)[columns.dir]);
   const std::string ext = Glib::ustring((*it)[columns.ext]);
   const std::string oldName = Glib::ustring((*it)[columns.name]);
-  if (name == oldName || !AcceptName(name)) return;
+  if (typed == oldName) return;
+  std::string name = typed;
+  if ((*it)[columns.type] == ROW_NOTE ? !AcceptNoteName(typed, name) : !AcceptName(typed)) return;
+  if (name == oldName) return;
   const std::string oldPath = RowPath(it);
+  if (!SaveBeforeMoving(oldPath)) return;
   std::string error;
   // Never onto an existing entry: that would replace a note or swallow
   // the folder.
@@ -243,10 +260,10 @@ void CNavigationView::CreateFolder(const Gtk::TreeModel::iterator& entry, const 
   tree_view->set_cursor(store->get_path(it));
 }
 
-void CNavigationView::CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& name) {
+void CNavigationView::CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& typed) {
   const std::string dir = Glib::ustring((*entry)[columns.dir]);
-  std::string error;
-  if (!AcceptName(name)) return;
+  std::string error, name;
+  if (!AcceptNoteName(typed, name)) return;
   // Exclusive: a second row for an existing file would go stale on its
   // first rename.
   if (!files.CreateNote(dir + name + ".md", error)) return ReportFailure("create the note", name, error);
@@ -290,6 +307,7 @@ bool CNavigationView::DeleteRow(const Gtk::TreeModel::iterator& it, bool forGood
   const int type = (*it)[columns.type];
   if (type == ROW_NEW_ENTRY) return false;
   const std::string notePath = RowPath(it);
+  if (!SaveBeforeMoving(notePath)) return false;
   std::string error;
   if (forGood ? !files.Delete(notePath, error) : !files.Trash(notePath, error)) {
     ReportFailure("delete", Glib::ustring((*it)[columns.name]), error);

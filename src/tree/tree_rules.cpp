@@ -10,6 +10,12 @@ bool IsNoteName(const std::string& name, std::string* stem) {
   return true;
 }
 
+std::string NoteFileName(const std::string& typed) {
+  std::string stem;
+  const std::string file = IsNoteName(typed, &stem) && !stem.empty() ? typed : typed + ".md";
+  return IsNoteName(file) ? file : std::string();
+}
+
 const Glib::ustring& SortKey(const Glib::ustring& order, const Glib::ustring& name) {
   return order.empty() ? name : order;
 }

@@ -14,6 +14,11 @@ bool IsHiddenName(const std::string& name);
 // `stem` then receives the name without it.
 bool IsNoteName(const std::string& name, std::string* stem = nullptr);
 
+// The file name of the note a typed name makes: a typed ".md" ending is
+// the extension, so "Plan" and "Plan.md" both make "Plan.md". Empty when
+// that file would not count as a note ("a.md.md", "x.mdx.md").
+std::string NoteFileName(const std::string& typed);
+
 // The key a row sorts by: its order key when it has one, else its name.
 const Glib::ustring& SortKey(const Glib::ustring& order, const Glib::ustring& name);
 
