@@ -1,6 +1,7 @@
 // The real binary on a real X server with a real tablet pen, its eraser
 // end, a mouse and a keyboard (Xorg's inputtest devices).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "drawing/drawing_payload.h"
@@ -102,6 +103,27 @@ TEST_F(PenEndToEnd, PenDrawsWithPressureTheEraserErasesAndReopeningShowsTheStrok
   Stroke(rig.Eraser(), 420, 260, 0.5, 0.5);
   Close(*app);
   EXPECT_TRUE(SavedStrokes().empty()) << ReadFileText(dir / "notesbase/n.md");
+}
+
+// The autosave timer writes a stroke within its period, by a rename, with
+// the window still open.
+TEST_F(PenEndToEnd, TheTimerSavesAStrokeWhileTheWindowStaysOpen) {
+  WriteFileText(dir / "notesbase/n.md", kNote);
+  struct stat before;
+  ASSERT_EQ(stat((dir / "notesbase/n.md").c_str(), &before), 0);
+  auto app = Start();
+  Stroke(rig.Pen(), 420, 260, 0.5, 0.5);
+  bool saved = false;
+  for (int i = 0; i < 120 && !saved; ++i) {
+    usleep(100000);
+    saved = !SavedStrokes().empty();
+  }
+  EXPECT_TRUE(saved) << "not saved within 12 s";
+  struct stat after;
+  ASSERT_EQ(stat((dir / "notesbase/n.md").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not renamed over";
+  Close(*app);
+  EXPECT_NE(app->Stdout().find("autosave\n"), std::string::npos) << app->Stdout();
 }
 
 }  // namespace
