@@ -178,6 +178,21 @@ TEST_F(ClipboardTest, CopyAndPasteInsideTheEditorKeepTheDrawings) {
   buffer->place_cursor(buffer->begin());
   ASSERT_TRUE(Paste());
   EXPECT_EQ(Save(), a + note + note);
+
+  // The drawing as it was copied, also after it changed.
+  Select(0, 1);
+  Emit("copy-clipboard");
+  CBoundDrawing* first = IsBoundDrawing(buffer->begin().get_child_anchor()->get_widgets().front());
+  ASSERT_NE(first, nullptr);
+  CStroke more;
+  more.color[3] = 1;
+  more.Append(5, 5, 2);
+  first->AddStroke(more, true, 0, 0);
+  ASSERT_NE(first->Serialize(), a);
+  buffer->place_cursor(buffer->end());
+  ASSERT_TRUE(Paste());
+  std::string saved = Save();
+  EXPECT_EQ(saved.substr(saved.size() - a.size()), a);
 }
 
 TEST_F(ClipboardTest, OtherProgramsReadPngLinksMadeWhenAsked) {

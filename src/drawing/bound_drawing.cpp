@@ -320,7 +320,7 @@ void CBoundDrawing::Unselect() {
 }
 
 void CBoundDrawing::Changed() {
-  stored_link.clear();
+  stored_link.reset();
   if (!damaged) return;
   // From now on the drawing is what it shows.
   damaged = false;
@@ -328,8 +328,9 @@ void CBoundDrawing::Changed() {
   queue_draw();
 }
 
-const std::string& CBoundDrawing::Serialize() {
-  if (stored_link.empty()) stored_link = "![](ql:" + EncodeDrawingPayload(width, height, strokes) + ")";
+std::shared_ptr<const std::string> CBoundDrawing::SharedLink() {
+  if (!stored_link)
+    stored_link = std::make_shared<const std::string>("![](ql:" + EncodeDrawingPayload(width, height, strokes) + ")");
   return stored_link;
 }
 
@@ -349,7 +350,7 @@ void CBoundDrawing::Deserialize(const std::string& payload) {
     height = h;
     set_size_request(width, height);
   }
-  stored_link = "![](ql:" + payload + ")";
+  stored_link = std::make_shared<const std::string>("![](ql:" + payload + ")");
 }
 
 void CBoundDrawing::EnsureLoaded() {

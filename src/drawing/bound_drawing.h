@@ -2,6 +2,7 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,7 +46,10 @@ public:
 
   // "![](ql:...)" storage link. Returned unchanged as it was loaded (or
   // last written) until the strokes or the size change.
-  const std::string& Serialize();
+  const std::string& Serialize() { return *SharedLink(); }
+  // The same link, to keep without copying it: it stays as it is when the
+  // drawing changes later.
+  std::shared_ptr<const std::string> SharedLink();
   // Loads a payload. A payload that cannot be read completely keeps the
   // strokes read so far, shows a dashed red frame and is written back
   // unchanged by Serialize until the user draws in or erases from it.
@@ -101,7 +105,7 @@ private:
   CPointGrid grid;
   bool grid_ready = false;
   bool damaged = false;
-  std::string stored_link;
+  std::shared_ptr<const std::string> stored_link;
 };
 
 // The drawing itself when the widget is one, else null.

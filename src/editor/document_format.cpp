@@ -1,6 +1,7 @@
 #include "editor/document_format.h"
 
 #include <cstring>
+#include <memory>
 
 #include "drawing/bound_drawing.h"
 #include "editor/drawing_link.h"
@@ -14,65 +15,60 @@ const size_t kDrawingLinkLength = sizeof "![](ql:" - 1;
 
 const char kObject[] = "\xEF\xBF\xBC";  // U+FFFC, how the buffer shows anchors
 
-// The output as pieces: runs of the slice and drawing links, in order.
-struct Piece {
-  const char* data;
-  size_t size;
-  bool link = false;
-};
+// The slice of a range, freed with the holder.
+using Slice = std::unique_ptr<gchar, decltype(&g_free)>;
 
-// [start, end) in the private or plain format. The slice of the range is scanned for U+FFFC with
-// memmem, and the output is allocated once at its final size: walking the
-// buffer position by position, or growing a string, costs several times
-// more than writing the file on a long note with drawings.
-std::string Serialize(GtkTextBuffer* buffer, const GtkTextIter* start, const GtkTextIter* end, bool plain,
-                      std::vector<SLinkSpan>* links = nullptr) {
-  gchar* slice = gtk_text_buffer_get_slice(buffer, start, end, TRUE);
-  const char* p = slice;
-  const char* stop = slice + std::strlen(slice);
+// Walks [start, end): runs of text go to `text`, drawings to `drawing`,
+// in order; the runs point into the returned slice. The slice is scanned
+// for U+FFFC with memmem: walking the buffer position by position costs
+// several times more than writing the file on a long note with drawings.
+template <class Text, class Drawing>
+Slice Walk(GtkTextBuffer* buffer, const GtkTextIter* start, const GtkTextIter* end, Text text, Drawing drawing) {
+  Slice slice(gtk_text_buffer_get_slice(buffer, start, end, TRUE), g_free);
+  const char* p = slice.get();
+  const char* stop = p + std::strlen(p);
   int offset = gtk_text_iter_get_offset(start);
-  std::vector<Piece> pieces;
-  std::vector<std::string> pngs;  // plain links are made here, so kept alive
   for (;;) {
     const char* hit = static_cast<const char*>(memmem(p, size_t(stop - p), kObject, 3));
     if (!hit) {
-      pieces.push_back({p, size_t(stop - p)});
+      text(p, size_t(stop - p));
       break;
     }
-    pieces.push_back({p, size_t(hit - p)});
+    text(p, size_t(hit - p));
     offset += int(g_utf8_strlen(p, hit - p));
     GtkTextIter at;
     gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
     if (GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(&at)) {
       GList* widgets = gtk_text_child_anchor_get_widgets(anchor);
-      CBoundDrawing* drawing = widgets ? IsBoundDrawing(Glib::wrap(GTK_WIDGET(widgets->data))) : nullptr;
-      if (drawing && plain) {
-        pngs.push_back(drawing->RenderPngLink());
-        pieces.push_back({nullptr, pngs.size() - 1, true});
-      } else if (drawing) {
-        const std::string& link = drawing->Serialize();
-        pieces.push_back({link.data(), link.size(), true});
-      }
+      if (CBoundDrawing* found = widgets ? IsBoundDrawing(Glib::wrap(GTK_WIDGET(widgets->data))) : nullptr)
+        drawing(*found);
       g_list_free(widgets);
     } else if (!gtk_text_iter_get_pixbuf(&at)) {
-      pieces.push_back({hit, 3});  // a U+FFFC the user typed is text
+      text(hit, 3);  // a U+FFFC the user typed is text
     }
     offset += 1;
     p = hit + 3;
   }
-  auto resolve = [&pngs](Piece piece) {
-    return piece.data ? piece : Piece{pngs[piece.size].data(), pngs[piece.size].size(), true};
-  };
+  return slice;
+}
+
+// [start, end) in the private or plain format, allocated once at its final
+// size: growing a string costs more than writing the file.
+std::string Serialize(GtkTextBuffer* buffer, const GtkTextIter* start, const GtkTextIter* end, bool plain) {
+  std::vector<std::pair<const char*, size_t>> pieces;
+  std::vector<std::shared_ptr<const std::string>> links;  // alive until copied
   size_t total = 0;
-  for (const Piece& piece : pieces) total += resolve(piece).size;
+  auto add = [&](const char* data, size_t size) {
+    pieces.emplace_back(data, size);
+    total += size;
+  };
+  Slice slice = Walk(buffer, start, end, add, [&](CBoundDrawing& drawing) {
+    links.push_back(plain ? std::make_shared<const std::string>(drawing.RenderPngLink()) : drawing.SharedLink());
+    add(links.back()->data(), links.back()->size());
+  });
   std::string out;
   out.reserve(total);
-  for (const Piece& piece : pieces) {
-    Piece real = resolve(piece);
-    if (links && real.link) links->push_back({out.size(), real.size});
-    out.append(real.data, real.size);
-  }
-  g_free(slice);
+  for (const auto& piece : pieces) out.append(piece.first, piece.second);
   return out;
 }
 
@@ -125,29 +121,50 @@ gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, 
 
 }  // namespace
 
-std::string SerializeNoteWithLinks(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
-                                   const Gtk::TextIter& end, std::vector<SLinkSpan>& links) {
-  links.clear();
-  return Serialize(buffer->gobj(), start.gobj(), end.gobj(), false, &links);
+SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
+                         const Gtk::TextIter& end) {
+  SNoteExcerpt excerpt;
+  Walk(
+      buffer->gobj(), start.gobj(), end.gobj(), [&excerpt](const char* data, size_t size) { excerpt.text.append(data, size); },
+      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.SharedLink()}); });
+  return excerpt;
 }
 
-std::string PlainFromPrivate(const std::string& bytes, const std::vector<SLinkSpan>& links,
-                             const Glib::RefPtr<Gdk::Window>& window) {
+namespace {
+
+// The excerpt's text with each link put in by `link`, in order.
+template <class Link>
+std::string Assemble(const SNoteExcerpt& excerpt, Link link, size_t size = 0) {
+  std::string out;
+  out.reserve(size);
+  size_t from = 0;
+  for (const auto& at : excerpt.links) {
+    out.append(excerpt.text, from, at.offset - from);
+    out += link(*at.link);
+    from = at.offset;
+  }
+  out.append(excerpt.text, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+std::string SNoteExcerpt::Private() const {
+  size_t size = text.size();
+  for (const auto& at : links) size += at.link->size();
+  return Assemble(*this, [](const std::string& link) -> const std::string& { return link; }, size);
+}
+
+std::string SNoteExcerpt::Plain(const Glib::RefPtr<Gdk::Window>& window) const {
   // Surfaces of the window's kind, as the drawings in the view use: the
   // same pixels as their own PNGs.
   Glib::RefPtr<Gdk::Window> target = window && !gdk_window_is_destroyed(window->gobj()) ? window : Glib::RefPtr<Gdk::Window>();
-  std::string out;
-  size_t from = 0;
-  for (const SLinkSpan& link : links) {
-    out.append(bytes, from, link.offset - from);
+  return Assemble(*this, [&target](const std::string& link) {
     // The payload alone, between "![](ql:" and ")".
     CBoundDrawing drawing{target};
-    drawing.Deserialize(bytes.substr(link.offset + kDrawingLinkLength, link.length - kDrawingLinkLength - 1));
-    out += drawing.RenderPngLink();
-    from = link.offset + link.length;
-  }
-  out.append(bytes, from, std::string::npos);
-  return out;
+    drawing.Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
+    return drawing.RenderPngLink();
+  });
 }
 
 void RegisterNoteFormats(CNotebook& notebook) {

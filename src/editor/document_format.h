@@ -2,6 +2,7 @@
 
 #include <gtkmm/textbuffer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,24 @@ void RegisterNoteFormats(CNotebook& notebook);
 std::string SerializeNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
                           const Gtk::TextIter& end, bool plain = false);
 
-// Where a drawing's storage link lies in serialised bytes.
-struct SLinkSpan {
-  size_t offset;
-  size_t length;
-};
-
-// The private form of [start, end), with the spans of the drawing links
-// in it: the plain form can be made from it later, after the range has
+// [start, end) in the private form, kept as its parts: the range's text
+// and the drawings' own storage links, shared rather than copied. The
+// bytes, and the plain form, are made from it later, after the range has
 // changed or gone.
-std::string SerializeNoteWithLinks(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
-                                   const Gtk::TextIter& end, std::vector<SLinkSpan>& links);
-// The plain form of such bytes: each drawing link becomes its PNG link,
-// painted on surfaces that suit the window (plain images without one).
-std::string PlainFromPrivate(const std::string& bytes, const std::vector<SLinkSpan>& links,
-                             const Glib::RefPtr<Gdk::Window>& window);
+struct SNoteExcerpt {
+  struct SLink {
+    size_t offset;  // where in `text` the link stands
+    std::shared_ptr<const std::string> link;
+  };
+  std::string text;
+  std::vector<SLink> links;
+  std::string Private() const;
+  // Each drawing link becomes its PNG link, painted on surfaces that suit
+  // the window (plain images without one).
+  std::string Plain(const Glib::RefPtr<Gdk::Window>& window) const;
+};
+SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
+                         const Gtk::TextIter& end);
 
 // Empties the buffer. Deleting text that still carries many tag toggles
 // (a long highlighted note) costs seconds in the toolkit; without the

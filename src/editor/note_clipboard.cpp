@@ -11,27 +11,31 @@ namespace {
 const guint kPrivateInfo = guint(-2);
 const guint kUriListInfo = 0x51f1;  // files dropped from a file manager
 
-// One cut or copy, owned by the clipboard. The plain form renders every
-// drawing as a PNG, which costs far more than the copy itself: it is made
-// only when a program asks for text.
+// One cut or copy, owned by the clipboard: the excerpt shares the drawings'
+// links, and both forms are made from it only when a program asks. The
+// plain one renders every drawing as a PNG, which costs far more than the
+// copy itself.
 struct ClipboardContents {
-  std::string private_data;
-  std::vector<SLinkSpan> links;
+  SNoteExcerpt excerpt;
   Glib::RefPtr<Gdk::Window> window;  // the editor's text window
-  std::string plain_data;
-  bool plain_made = false;
+  std::string private_data, plain_data;
+  bool private_made = false, plain_made = false;
 };
 
 void GetContents(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
   auto* contents = static_cast<ClipboardContents*>(owner);
   if (info == kPrivateInfo) {
+    if (!contents->private_made) {
+      contents->private_data = contents->excerpt.Private();
+      contents->private_made = true;
+    }
     gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
                            reinterpret_cast<const guchar*>(contents->private_data.data()),
                            gint(contents->private_data.size()));
     return;
   }
   if (!contents->plain_made) {
-    contents->plain_data = PlainFromPrivate(contents->private_data, contents->links, contents->window);
+    contents->plain_data = contents->excerpt.Plain(contents->window);
     contents->plain_made = true;
   }
   gtk_selection_data_set_text(data, contents->plain_data.c_str(), gint(contents->plain_data.size()));
@@ -225,7 +229,7 @@ void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bo
   auto* contents = new ClipboardContents;
   if (window) contents->window = Glib::wrap(window, true);
   auto wrapped = Glib::wrap(buffer, true);
-  contents->private_data = SerializeNoteWithLinks(wrapped, Glib::wrap(&start), Glib::wrap(&end), contents->links);
+  contents->excerpt = ExcerptNote(wrapped, Glib::wrap(&start), Glib::wrap(&end));
 
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add_rich_text_targets(list, kPrivateInfo, TRUE, buffer);
