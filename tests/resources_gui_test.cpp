@@ -247,3 +247,26 @@ TEST(ResourcesGuiTest, DefaultConfigurationHasEveryKey) {
     }
   EXPECT_LT(colors[0]["r"].asDouble() + colors[0]["g"].asDouble() + colors[0]["b"].asDouble(), 1.0);
 }
+
+namespace {
+
+// The pre-encoded symbolic icons, which the toolkit prefers to the SVGs,
+// are what scripts/encode-icons makes of the SVGs now: an SVG changed
+// without them would not show.
+TEST(ResourcesGuiTest, EncodedIconsMatchTheirSvgs) {
+  if (!Glib::find_program_in_path("gtk-encode-symbolic-svg").size()) GTEST_SKIP() << "no gtk-encode-symbolic-svg";
+  TempDir out;
+  Glib::Dir icons(kRoot + "/data/icons");
+  int compared = 0;
+  for (const std::string& name : icons) {
+    if (name.size() < 14 || name.compare(name.size() - 13, 13, "-symbolic.svg") != 0) continue;
+    std::string command = "gtk-encode-symbolic-svg -o '" + out.path() + "' '" + kRoot + "/data/icons/" + name + "' 32x32";
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    std::string png = name.substr(0, name.size() - 4) + ".symbolic.png";
+    EXPECT_EQ(ReadFileText(out / png), ReadFileText(kRoot + "/data/icons/" + png)) << png << " is stale: run scripts/encode-icons";
+    ++compared;
+  }
+  EXPECT_GE(compared, 5);
+}
+
+}  // namespace
