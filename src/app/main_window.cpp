@@ -13,6 +13,9 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   std::printf("Active notes path: %s\n\n", config["base_path"].asCString());
   std::fflush(stdout);
 
+  // Before any icon is looked up: a changed search path makes the theme
+  // read its folders again.
+  Gtk::IconTheme::get_default()->append_search_path(resource_path + "/data/icons");
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();

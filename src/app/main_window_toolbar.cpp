@@ -51,7 +51,6 @@ void CMainWindow::BuildToolbar() {
   toolbar_builder = Gtk::Builder::create_from_file(resource_path + "/data/toolbar.glade");
   toolbar_builder->get_widget("toolbar", toolbar);
   if (!toolbar) throw Gtk::BuilderError(Gtk::BuilderError::INVALID_ID, "toolbar.glade has no \"toolbar\"");
-  Gtk::IconTheme::get_default()->append_search_path(resource_path + "/data/icons");
 
   color_provider = Gtk::CssProvider::create();
   color_provider->load_from_data("#color1 { -gtk-icon-palette: warning #ff00ff; }");
