@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,21 +37,25 @@ int Alpha(CBoundDrawing& d, int x, int y) {
   return image->get_data()[y * image->get_stride() + x * 4 + 3];
 }
 
-// The cell index holds exactly one entry per point, under current indices.
+// The cell index holds every segment of every stroke, under current
+// indices and with the segment's own coordinates, and nothing else.
 void ExpectCellsConsistent(CBoundDrawing& d) {
-  std::vector<std::tuple<int, int, int>> want, have;
+  std::set<std::pair<int, int>> want, have;
   for (size_t i = 0; i < d.Strokes().size(); ++i)
-    for (size_t j = 0; j < d.Strokes()[i].xcoords.size(); ++j)
-      want.emplace_back(CellKey(d.Strokes()[i].xcoords[j], d.Strokes()[i].ycoords[j]), int(i), int(j));
-  for (auto& cell : d.Cells())
-    for (auto& p : cell.second) {
-      have.emplace_back(cell.first, p.stroke, p.point);
-      // The coordinates kept beside the entry are the point's own.
-      EXPECT_EQ(p.x, d.Strokes()[size_t(p.stroke)].xcoords[size_t(p.point)]);
-      EXPECT_EQ(p.y, d.Strokes()[size_t(p.stroke)].ycoords[size_t(p.point)]);
-    }
-  std::sort(want.begin(), want.end());
-  std::sort(have.begin(), have.end());
+    ForEachSegment(d.Strokes()[i], int(i), [&want](const SSegment& s) { want.emplace(s.stroke, s.point); });
+  auto check = [&](const SSegment& entry) {
+    have.emplace(entry.stroke, entry.point);
+    ASSERT_LT(size_t(entry.stroke), d.Strokes().size());
+    bool same = false;
+    ForEachSegment(d.Strokes()[size_t(entry.stroke)], entry.stroke, [&](const SSegment& s) {
+      same = same || (s.point == entry.point && s.x0 == entry.x0 && s.y0 == entry.y0 && s.x1 == entry.x1 &&
+                      s.y1 == entry.y1 && s.reach == entry.reach);
+    });
+    EXPECT_TRUE(same) << "stroke " << entry.stroke << " point " << entry.point;
+  };
+  for (auto& cell : d.Cells().ByCell())
+    for (auto& entry : cell.second) check(entry);
+  for (auto& entry : d.Cells().Long()) check(entry);
   EXPECT_EQ(have, want);
 }
 
@@ -144,17 +149,24 @@ TEST(BoundDrawingTest, ResizeMovesStrokesAndPicture) {
   ExpectCellsConsistent(*d);
 }
 
-TEST(BoundDrawingTest, EraseRemovesWholeStrokesStrictlyWithinRadius) {
+// The eraser's disc (radius 2 here) takes a stroke when it touches the
+// stroke's ink: the line between its points, as wide as it is painted
+// (width 2, so 1 on each side), with round ends.
+TEST(BoundDrawingTest, EraseRemovesWholeStrokesWhoseInkTheDiscTouches) {
   struct Case {
     const char* name;
     float ex, ey;
     std::vector<int> left;  // strokes left, by their original index
   } cases[] = {
-      {"distance 1.9", 51.9f, 50, {1, 2, 3}},
-      {"distance exactly 2", 52, 50, {0, 1, 2, 3}},
+      {"on a point", 50, 50, {1, 2, 3}},
+      {"on the line between points, far from both", 30, 80, {0, 1, 2}},
+      {"beside the line, touching its edge", 30, 82.9f, {0, 1, 2}},
+      {"beside the line, just clear of its edge", 30, 83.1f, {0, 1, 2, 3}},
+      {"beside the line, exactly at reach", 70, 53, {0, 1, 2, 3}},
+      {"past the round end, touching", 92.9f, 50, {1, 2, 3}},
+      {"past the round end, clear", 93.1f, 50, {0, 1, 2, 3}},
       {"two strokes in one cell", 60, 30, {0, 3}},
-      {"across a cell border", 47.5f, 64, {0, 1, 2}},  // point at (47.5, 65.9) lies in the cell below
-      {"on the line between points", 30, 80, {0, 1, 2, 3}},
+      {"across a cell border", 47.5f, 64, {0, 1, 2}},  // the point at (47.5, 65.9) lies in the cell below
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

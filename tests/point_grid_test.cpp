@@ -9,55 +9,51 @@
 
 namespace {
 
-CStroke Points(const std::vector<std::pair<float, float>>& points) {
+CStroke Points(const std::vector<std::pair<float, float>>& points, float width = 2) {
   CStroke s;
-  for (auto& p : points) s.Append(p.first, p.second, 2);
+  for (auto& p : points) s.Append(p.first, p.second, width);
   return s;
 }
 
 // The grid may say "maybe" wrongly, never "no": wherever the eraser's own
-// test finds a point within reach, the grid must say "maybe".
-TEST(PointGridTest, NeverMissesAPointTheEraserWouldHit) {
+// test finds ink within reach, the grid must say "maybe".
+TEST(PointGridTest, NeverMissesInkTheEraserWouldTouch) {
   std::mt19937 rng(11);
-  std::uniform_real_distribution<float> coordinate(0, 200);
+  std::uniform_real_distribution<float> coordinate(0, 200), width(0.5f, 4);
   std::uniform_int_distribution<int> whole(0, 200);
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 40; ++round) {
     std::vector<CStroke> strokes;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 4; ++k) {
       CStroke s;
-      // Whole and half pixels land on block edges.
-      for (int j = 0; j < 8; ++j)
-        s.Append(round % 2 ? coordinate(rng) : float(whole(rng)) / (j % 2 + 1), coordinate(rng), 2);
+      // Whole and half pixels land on tile edges; long segments cross many.
+      for (int j = 0; j < 4; ++j)
+        s.Append(round % 2 ? coordinate(rng) : float(whole(rng)) / float(j % 2 + 1), coordinate(rng), width(rng));
       strokes.push_back(s);
     }
+    strokes.push_back(Points({{coordinate(rng), coordinate(rng)}}, width(rng)));  // a dot
     CPointGrid grid;
-    // The drawing's size covers its points, so later points inside it fit.
-    grid.Build(strokes, 201, 201);
-    // Some points come later, as strokes added to a drawing do.
+    // The drawing's size covers its ink, so later ink inside it fits.
+    grid.Build(strokes, 205, 205);
+    // Some strokes come later, as strokes added to a drawing do.
     CStroke later;
-    for (int j = 0; j < 8; ++j) {
-      later.Append(coordinate(rng), coordinate(rng), 2);
-      ASSERT_TRUE(grid.Mark(later.xcoords.back(), later.ycoords.back()));
-    }
+    for (int j = 0; j < 4; ++j) later.Append(5 + coordinate(rng) * 0.95f, 5 + coordinate(rng) * 0.95f, 2);
+    ForEachSegment(later, 5, [&grid](const SSegment& s) { ASSERT_TRUE(grid.Mark(s)); });
     strokes.push_back(later);
     int said_no = 0;
     for (int q = 0; q < 2000; ++q) {
       float x = coordinate(rng) - 5, y = coordinate(rng) - 5;
       float r = std::vector<float>{1, 2, 2.5f, 3}[size_t(q % 4)];
       bool hit = false;
-      for (const CStroke& s : strokes)
-        for (size_t j = 0; j < s.xcoords.size(); ++j) {
-          float ex = s.xcoords[j] - x, ey = s.ycoords[j] - y;
-          hit = hit || r * r > ex * ex + ey * ey;
-        }
+      for (size_t k = 0; k < strokes.size(); ++k)
+        ForEachSegment(strokes[k], int(k), [&](const SSegment& s) { hit = hit || Touches(s, x, y, r); });
       bool maybe = grid.MayHold(x, y, r);
       if (hit) {
         ASSERT_TRUE(maybe) << "round " << round << " at " << x << ", " << y << " r " << r;
       }
       said_no += maybe ? 0 : 1;
     }
-    // And it does rule out most of the empty space.
-    EXPECT_GT(said_no, 1000) << "round " << round;
+    // And it does rule out much of the empty space.
+    EXPECT_GT(said_no, 400) << "round " << round;
   }
 }
 
@@ -70,12 +66,17 @@ TEST(PointGridTest, CasesAtTheEdges) {
     bool maybe;
   } cases[] = {
       {"far away", {{10, 10}}, 100, 100, 2, false},
-      {"just within reach", {{10, 10}}, 12.9f, 10, 3, true},
-      {"out of reach on the axis, two blocks on", {{10, 10}}, 14.5f, 10, 2, false},
+      {"a dot's ink just within reach", {{10, 10}}, 12.9f, 10, 2, true},
+      {"out of reach on the axis, two pixels on", {{10, 10}}, 14.5f, 10, 2, false},
+      {"midway along a long segment", {{10, 10}, {60, 10}}, 35, 12.5f, 2, true},
+      {"beside a long diagonal", {{10, 10}, {90, 70}}, 52, 40, 1, true},
+      {"clear of a long diagonal", {{10, 10}, {90, 70}}, 40, 50, 1, false},
       {"beyond the grid's last row", {{10, 10}}, 10, 5000, 2, false},
-      {"left of the grid", {{0, 0}}, -1.5f, 0, 2, true},
-      {"a point left of the drawing makes every place a maybe", {{-4, 10}, {50, 50}}, 120, 120, 2, true},
-      {"a point at infinity likewise", {{std::numeric_limits<float>::infinity(), 1}}, 120, 120, 2, true},
+      {"ink reaching left of the drawing", {{0, 0}}, -1.5f, 0, 2, true},
+      {"a point left of the drawing, found where it is", {{-4, 10}, {-4, 12}}, -6, 11, 2, true},
+      {"a point left of the drawing leaves the rest clear", {{-4, 10}, {50, 50}}, 120, 120, 2, false},
+      {"a point at infinity makes every place a maybe", {{std::numeric_limits<float>::infinity(), 1}}, 120, 120, 2,
+       true},
       {"a NaN point is never within reach", {{nan, nan}}, 0, 0, 2, false},
       {"a NaN question is a maybe", {{10, 10}}, nan, 10, 2, true},
   };
@@ -87,12 +88,12 @@ TEST(PointGridTest, CasesAtTheEdges) {
   }
 }
 
-TEST(PointGridTest, APointOutsideIsRefusedAndABuildTakesItIn) {
+TEST(PointGridTest, InkOutsideIsRefusedAndABuildTakesItIn) {
   CPointGrid grid;
   std::vector<CStroke> strokes = {Points({{10, 10}})};
   grid.Build(strokes, 20, 20);
-  EXPECT_FALSE(grid.Mark(500, 400));
   strokes.push_back(Points({{500, 400}}));
+  ForEachSegment(strokes.back(), 1, [&grid](const SSegment& s) { EXPECT_FALSE(grid.Mark(s)); });
   grid.Build(strokes, 20, 20);
   EXPECT_TRUE(grid.MayHold(501, 400, 2));
   EXPECT_FALSE(grid.MayHold(300, 300, 2));

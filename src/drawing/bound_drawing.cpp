@@ -26,7 +26,6 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 CBoundDrawing::CBoundDrawing(Glib::RefPtr<Gdk::Window> window)
     : Glib::ObjectBase("CBoundDrawing"), target_window(std::move(window)) {
-  cells.max_load_factor(1.0f);
   // Painted into the text's own window: a window for each of a note's
   // drawings would make every repaint of the view walk all of them.
   set_has_window(false);
@@ -37,11 +36,17 @@ CBoundDrawing* IsBoundDrawing(Gtk::Widget* widget) {
   return static_cast<CBoundDrawing*>(widget);
 }
 
-Cairo::RefPtr<Cairo::Surface> CBoundDrawing::NewSurface(int w, int h) const {
+Cairo::RefPtr<Cairo::Surface> CBoundDrawing::NewSurface(int w, int h) {
   // Cairo cannot make surfaces outside these sides.
   w = std::max(1, std::min(w, kMaxDrawingSide));
   h = std::max(1, std::min(h, kMaxDrawingSide));
-  if (target_window) return target_window->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, w, h);
+  // Shown, the drawing paints into its parent's window (it has none of its
+  // own): a surface of that window's kind and scale. A drawing made before
+  // the view had windows gets one once it is realized.
+  Glib::RefPtr<Gdk::Window> window = get_realized() ? get_window() : Glib::RefPtr<Gdk::Window>();
+  if (!window) window = target_window;
+  cache_without_window = !window;
+  if (window) return window->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, w, h);
   return Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
 }
 
@@ -86,12 +91,8 @@ bool CBoundDrawing::Resize(int w, int h, int dx, int dy) {
 
 void CBoundDrawing::RebuildCells() {
   EnsureLoaded();
-  cells.clear();
-  for (size_t i = 0; i < strokes.size(); ++i) {
-    const CStroke& s = strokes[i];
-    for (size_t j = 0; j < s.xcoords.size(); ++j)
-      cells[CellKey(s.xcoords[j], s.ycoords[j])].push_back({s.xcoords[j], s.ycoords[j], int(i), int(j)});
-  }
+  cells.Clear();
+  for (size_t i = 0; i < strokes.size(); ++i) cells.Add(strokes[i], int(i));
   cells_stale = false;
 }
 
@@ -100,12 +101,12 @@ void CBoundDrawing::EnsureCells() {
 }
 
 void CBoundDrawing::ForgetIndex() {
-  cells.clear();
+  cells.Clear();
   cells_stale = true;
   grid_ready = false;
 }
 
-const CBoundDrawing::CellIndex& CBoundDrawing::Cells() {
+const CSegmentIndex& CBoundDrawing::Cells() {
   EnsureCells();
   return cells;
 }
@@ -131,12 +132,13 @@ bool CBoundDrawing::AddStroke(CStroke& stroke, bool force, float dx, float dy) {
     s.xcoords[j] = s.xcoords[j] + dx;
     s.ycoords[j] = s.ycoords[j] + dy;
     int kx = TruncToInt(s.xcoords[j]), ky = TruncToInt(s.ycoords[j]);
-    if (!cells_stale) cells[CellKeyOf(kx, ky)].push_back({s.xcoords[j], s.ycoords[j], k, int(j)});
-    if (grid_ready) grid_ready = grid.Mark(s.xcoords[j], s.ycoords[j]);
     int e = TruncToInt(s.widths[j] + 1.0);
     c = std::max(c, int64_t(kx) + e);
     d = std::max(d, int64_t(ky) + e);
   }
+  if (!cells_stale) cells.Add(s, k);
+  if (grid_ready)
+    ForEachSegment(s, k, [this](const SSegment& segment) { grid_ready = grid_ready && grid.Mark(segment); });
   Resize(static_cast<int>(std::min<int64_t>(c, INT32_MAX)), static_cast<int>(std::min<int64_t>(d, INT32_MAX)), 0, 0);
   // Only the new stroke is painted; a stale cache paints everything later.
   if (cache) s.Render(cache_context, 1, 0, 0);
@@ -146,18 +148,7 @@ bool CBoundDrawing::AddStroke(CStroke& stroke, bool force, float dx, float dy) {
 
 void CBoundDrawing::RemoveStroke(int s) {
   strokes.erase(strokes.begin() + s);
-  for (auto cell = cells.begin(); cell != cells.end();) {
-    std::vector<SCellPoint>& points = cell->second;
-    size_t kept = 0;
-    for (const SCellPoint& p : points) {
-      if (p.stroke == s) continue;
-      points[kept] = p;
-      if (p.stroke > s) --points[kept].stroke;
-      ++kept;
-    }
-    points.resize(kept);
-    cell = points.empty() ? cells.erase(cell) : std::next(cell);
-  }
+  cells.RemoveStroke(s);
 }
 
 void CBoundDrawing::EraseAt(float x, float y, float r, std::vector<std::pair<int, CStroke>>* removed) {
@@ -167,31 +158,13 @@ void CBoundDrawing::EraseAt(float x, float y, float r, std::vector<std::pair<int
     grid.Build(strokes, width, height);
     grid_ready = true;
   }
-  // Most places hold no point near: the grid says so from the cache.
+  // Most places hold no ink near: the grid says so from one word.
   if (!grid.MayHold(x, y, r)) return;
-  int keys[5] = {CellKey(x, y), CellKey(x - r, y - r), CellKey(x + r, y - r), CellKey(x - r, y + r),
-                 CellKey(x + r, y + r)};
-  std::sort(keys, keys + 5);
-  int* end = std::unique(keys, keys + 5);
-  float rr = r * r;
   bool changed = false;
-  for (int* key = keys; key != end; ++key) {
-    bool again = true;
-    while (again) {
-      again = false;
-      auto cell = cells.find(*key);
-      if (cell == cells.end()) break;
-      for (const SCellPoint& p : cell->second) {
-        float ex = p.x - x, ey = p.y - y;
-        if (rr > ex * ex + ey * ey) {
-          int s = p.stroke;
-          if (removed) removed->emplace_back(s, strokes[s]);
-          RemoveStroke(s);
-          changed = again = true;
-          break;
-        }
-      }
-    }
+  for (int s; (s = cells.FindTouching(x, y, r)) >= 0;) {
+    if (removed) removed->emplace_back(s, strokes[size_t(s)]);
+    RemoveStroke(s);
+    changed = true;
   }
   if (!changed) return;
   Changed();
@@ -259,8 +232,9 @@ void CBoundDrawing::Apply(const SDrawingEdit& edit, bool undo) {
   queue_draw();
 }
 
-void CBoundDrawing::PaintAll() {
-  const Cairo::RefPtr<Cairo::Context>& cr = cache_context;
+void CBoundDrawing::PaintAll() { PaintAll(cache_context); }
+
+void CBoundDrawing::PaintAll(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->save();
   cr->set_source_rgba(0, 0, 0, 0);
   cr->rectangle(0, 0, width, height);
@@ -282,6 +256,13 @@ void CBoundDrawing::PaintAll() {
 
 void CBoundDrawing::Redraw() {
   if (cache) PaintAll();
+}
+
+void CBoundDrawing::ScaleChanged() {
+  // Painted afresh on a surface of the new scale at the next draw.
+  cache.clear();
+  cache_context.clear();
+  queue_draw();
 }
 
 Cairo::RefPtr<Cairo::Surface> CBoundDrawing::Cache() {
@@ -380,8 +361,15 @@ void CBoundDrawing::Load(const std::string& payload) {
 }
 
 std::string CBoundDrawing::RenderPngLink() {
+  EnsureLoaded();
+  // Painted at the drawing's own size: the cached picture has as many
+  // pixels as the screen gives it, twice as many each way at scale 2.
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, std::min(width, kMaxDrawingSide)),
+                                           std::max(1, std::min(height, kMaxDrawingSide)));
+  PaintAll(Cairo::Context::create(image));
+  image->flush();
   std::vector<uint8_t> png;
-  cairo_surface_write_to_png_stream(Cache()->cobj(), AppendBytes, &png);
+  cairo_surface_write_to_png_stream(image->cobj(), AppendBytes, &png);
   return "![](data:image/png;base64," + Base64Encode(png) + ")";
 }
 
@@ -403,6 +391,13 @@ bool CBoundDrawing::on_button_press_event(GdkEventButton*) { return false; }
 bool CBoundDrawing::on_button_release_event(GdkEventButton*) { return false; }
 bool CBoundDrawing::on_motion_notify_event(GdkEventMotion*) { return false; }
 
+void CBoundDrawing::on_realize() {
+  Gtk::DrawingArea::on_realize();
+  // A picture made before, without the window, suits no screen but the
+  // plainest: it is painted again on a surface of the window's kind.
+  if (cache && cache_without_window) ScaleChanged();
+}
+
 void CBoundDrawing::on_unrealize() {
   printf("unrealize event on %08lX\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
   Gtk::DrawingArea::on_unrealize();
@@ -412,6 +407,6 @@ void CBoundDrawing::destroy_notify_() {
   printf("destroy event on %08lX\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
   strokes.clear();
   pending_payload.clear();
-  cells.clear();
+  cells.Clear();
   Gtk::DrawingArea::destroy_notify_();
 }

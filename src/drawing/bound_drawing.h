@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/point_grid.h"
+#include "drawing/segment_index.h"
 #include "drawing/stroke.h"
 
 struct SDrawingEdit;
@@ -18,15 +19,6 @@ struct SDrawingEdit;
 // events pass through to the editor, which calls the operations below.
 class CBoundDrawing : public Gtk::DrawingArea {
 public:
-  // One entry per point, with the point's coordinates beside its stroke
-  // and point index: the eraser reads one flat run per cell instead of
-  // chasing every entry and then the stroke's arrays through memory.
-  struct SCellPoint {
-    float x, y;
-    int stroke, point;
-  };
-  using CellIndex = std::unordered_map<int, std::vector<SCellPoint>>;
-
   // The window is used only to create surfaces that suit it; without one
   // the cache is a plain image surface.
   explicit CBoundDrawing(Glib::RefPtr<Gdk::Window> window);
@@ -34,6 +26,7 @@ public:
   bool Resize(int w, int h, int dx, int dy);
   void RebuildCells();
   bool AddStroke(CStroke& stroke, bool force, float dx, float dy);
+  // Removes every stroke whose ink a disc of radius r at (x, y) touches.
   // Strokes removed go to `removed` with the index each had, in order.
   void EraseAt(float x, float y, float r, std::vector<std::pair<int, CStroke>>* removed = nullptr);
   // Removes every stroke with a selected point, as EraseAt reports them.
@@ -66,10 +59,11 @@ public:
     return strokes;
   }
   // The cell index and cached picture, made on first use.
-  const CellIndex& Cells();
+  const CSegmentIndex& Cells();
   Cairo::RefPtr<Cairo::Surface> Cache();
+  // The window's scale changed: the picture is painted again for it.
+  void ScaleChanged();
 
-  CellIndex cells;
   int width = 1;
   int height = 1;
   bool has_selection = false;
@@ -80,6 +74,7 @@ public:
 
 protected:
   void destroy_notify_() override;
+  void on_realize() override;
   void on_unrealize() override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
@@ -89,20 +84,24 @@ protected:
 private:
   void EnsureLoaded();
   void Load(const std::string& payload);
-  Cairo::RefPtr<Cairo::Surface> NewSurface(int w, int h) const;
+  Cairo::RefPtr<Cairo::Surface> NewSurface(int w, int h);
   void EnsureCells();
   // Drops the cell index and the point grid; both are made again on use.
   void ForgetIndex();
   void RemoveStroke(int s);
   void PaintAll();
+  void PaintAll(const Cairo::RefPtr<Cairo::Context>& cr);
   void Changed();
 
   std::vector<CStroke> strokes;
   // A payload whose strokes are not decoded yet: only what is drawn or
   // edited pays for decoding, so a long note opens quickly.
   std::string pending_payload;
+  CSegmentIndex cells;
   bool cells_stale = false;
   CPointGrid grid;
+  // The picture was made before the drawing had a window to suit.
+  bool cache_without_window = false;
   bool grid_ready = false;
   bool damaged = false;
   std::shared_ptr<const std::string> stored_link;

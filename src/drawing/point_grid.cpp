@@ -10,6 +10,8 @@ namespace {
 const int kTile = 8;
 // 8 MB: a drawing far larger than any screen.
 const double kMaxBits = double(int64_t(1) << 26);
+// Float rounding in the tests below never narrows them by this much.
+const float kSlack = 0.01f;
 
 // Bits of the rectangle [x0, x1] x [y0, y1] of a tile, all within 0 to 7.
 uint64_t TileMask(int x0, int x1, int y0, int y1) {
@@ -19,49 +21,125 @@ uint64_t TileMask(int x0, int x1, int y0, int y1) {
   return rows;
 }
 
+// Squared distance from a point to the square of pixel (px, py).
+float SquareDistanceSquared(float x, float y, int px, int py) {
+  const float dx = std::max({float(px) - x, 0.0f, x - float(px + 1)});
+  const float dy = std::max({float(py) - y, 0.0f, y - float(py + 1)});
+  return dx * dx + dy * dy;
+}
+
+// Whether the segment's centre line crosses the square of pixel (px, py).
+bool Crosses(const SSegment& s, int px, int py) {
+  // Clipped against the square's four sides, in parameter t along it.
+  double t0 = 0, t1 = 1;
+  const double dx = double(s.x1) - s.x0, dy = double(s.y1) - s.y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x0 - double(px), double(px + 1) - s.x0, s.y0 - double(py), double(py + 1) - s.y0};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether the segment's ink reaches into the square of pixel (px, py):
+// the line crosses it, or the nearest points of the two, an end of the
+// segment or a corner of the square, lie within the reach.
+bool InkInPixel(const SSegment& s, int px, int py) {
+  const float reach = s.reach + kSlack, rr = reach * reach;
+  // Most pixels are decided by their centre: ink there, or none within
+  // half the pixel's diagonal (0.7071) of it.
+  const float centre = DistanceSquared(s, float(px) + 0.5f, float(py) + 0.5f);
+  if (centre < rr) return true;
+  const float far = reach + 0.7072f;
+  if (centre >= far * far) return false;
+  if (SquareDistanceSquared(s.x0, s.y0, px, py) < rr || SquareDistanceSquared(s.x1, s.y1, px, py) < rr) return true;
+  for (int corner = 0; corner < 4; ++corner)
+    if (DistanceSquared(s, float(px + corner % 2), float(py + corner / 2)) < rr) return true;
+  return Crosses(s, px, py);
+}
+
+bool AnyNan(const SSegment& s) {
+  return std::isnan(s.x0) || std::isnan(s.y0) || std::isnan(s.x1) || std::isnan(s.y1) || std::isnan(s.reach);
+}
+
+// The pixels that the segment's ink may touch, as x0, x1, y0, y1.
+struct SPixels {
+  double x0, x1, y0, y1;
+};
+SPixels PixelsOf(const SSegment& s) {
+  return {std::floor(double(std::min(s.x0, s.x1)) - s.reach), std::floor(double(std::max(s.x0, s.x1)) + s.reach),
+          std::floor(double(std::min(s.y0, s.y1)) - s.reach), std::floor(double(std::max(s.y0, s.y1)) + s.reach)};
+}
+
 }  // namespace
 
 void CPointGrid::Build(const std::vector<CStroke>& strokes, int width, int height) {
-  double w = std::max(width, 1), h = std::max(height, 1);
-  everywhere = false;
-  for (const CStroke& s : strokes)
-    for (size_t j = 0; j < s.xcoords.size(); ++j) {
-      float x = s.xcoords[j], y = s.ycoords[j];
-      if (std::isnan(x) || std::isnan(y)) continue;
-      // Stored strokes may reach left of or above the drawing.
-      if (x < 0 || y < 0) everywhere = true;
-      w = std::max(w, double(x) + 1);
-      h = std::max(h, double(y) + 1);
-    }
-  everywhere = everywhere || (w + kTile) * (h + kTile) > kMaxBits;
+  double x0 = 0, y0 = 0, x1 = std::max(width, 1) - 1, y1 = std::max(height, 1) - 1;
+  bool finite = true;
+  for (size_t k = 0; k < strokes.size(); ++k)
+    ForEachSegment(strokes[k], int(k), [&](const SSegment& s) {
+      if (AnyNan(s)) return;
+      SPixels p = PixelsOf(s);
+      finite = finite && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1);
+      x0 = std::min(x0, p.x0);
+      x1 = std::max(x1, p.x1);
+      y0 = std::min(y0, p.y0);
+      y1 = std::max(y1, p.y1);
+    });
+  const double w = x1 - x0 + 1, h = y1 - y0 + 1;
+  everywhere = !finite || (w + kTile) * (h + kTile) > kMaxBits;
   if (everywhere) {
     bits.clear();
     return;
   }
+  left = int(x0);
+  top = int(y0);
   columns = int(w) / kTile + 1;
   rows = int(h) / kTile + 1;
   bits.assign(size_t(columns) * size_t(rows), 0);
-  for (const CStroke& s : strokes)
-    for (size_t j = 0; j < s.xcoords.size(); ++j) Mark(s.xcoords[j], s.ycoords[j]);
+  for (size_t k = 0; k < strokes.size(); ++k)
+    ForEachSegment(strokes[k], int(k), [this](const SSegment& s) { Mark(s); });
 }
 
-bool CPointGrid::Mark(float x, float y) {
-  // A point that can never be within reach (NaN) needs no bit.
-  if (std::isnan(x) || std::isnan(y)) return true;
-  if (everywhere) return true;
-  if (!(x >= 0 && y >= 0 && x < float(columns) * kTile && y < float(rows) * kTile)) return false;
-  int px = int(x), py = int(y);
-  bits[size_t(py / kTile) * size_t(columns) + size_t(px / kTile)] |= uint64_t(1)
-                                                                     << (py % kTile * kTile + px % kTile);
+void CPointGrid::Set(int px, int py) {
+  bits[size_t(py / kTile) * size_t(columns) + size_t(px / kTile)] |= uint64_t(1) << (py % kTile * kTile + px % kTile);
+}
+
+bool CPointGrid::IsSet(int px, int py) const {
+  return (bits[size_t(py / kTile) * size_t(columns) + size_t(px / kTile)] >> (py % kTile * kTile + px % kTile)) & 1;
+}
+
+bool CPointGrid::Mark(const SSegment& s) {
+  // Ink that can never be within reach (NaN) needs no bit.
+  if (everywhere || AnyNan(s)) return true;
+  SPixels p = PixelsOf(s);
+  p.x0 -= left;
+  p.x1 -= left;
+  p.y0 -= top;
+  p.y1 -= top;
+  if (!(p.x0 >= 0 && p.y0 >= 0 && p.x1 < double(columns) * kTile && p.y1 < double(rows) * kTile)) return false;
+  for (int py = int(p.y0); py <= int(p.y1); ++py)
+    for (int px = int(p.x0); px <= int(p.x1); ++px)
+      if (!IsSet(px, py) && InkInPixel(s, px + left, py + top)) Set(px, py);
   return true;
 }
 
 bool CPointGrid::MayHold(float x, float y, float r) const {
   if (everywhere || std::isnan(x) || std::isnan(y) || std::isnan(r)) return true;
+  const float reach = r + kSlack;
   // The pixels that the box (x - r, x + r) x (y - r, y + r) touches, in
   // double precision so that no float rounding narrows the box.
-  double x0 = std::floor(double(x) - r), x1 = std::floor(double(x) + r);
-  double y0 = std::floor(double(y) - r), y1 = std::floor(double(y) + r);
+  double x0 = std::floor(double(x) - r) - left, x1 = std::floor(double(x) + r) - left;
+  double y0 = std::floor(double(y) - r) - top, y1 = std::floor(double(y) + r) - top;
   double right = double(columns) * kTile - 1, bottom = double(rows) * kTile - 1;
   if (x1 < 0 || y1 < 0 || x0 > right || y0 > bottom) return false;
   int px0 = int(std::max(x0, 0.0)), px1 = int(std::min(x1, right));
@@ -70,7 +148,14 @@ bool CPointGrid::MayHold(float x, float y, float r) const {
     int ly0 = std::max(py0 - ty * kTile, 0), ly1 = std::min(py1 - ty * kTile, kTile - 1);
     for (int tx = px0 / kTile; tx <= px1 / kTile; ++tx) {
       int lx0 = std::max(px0 - tx * kTile, 0), lx1 = std::min(px1 - tx * kTile, kTile - 1);
-      if (bits[size_t(ty) * size_t(columns) + size_t(tx)] & TileMask(lx0, lx1, ly0, ly1)) return true;
+      uint64_t marked = bits[size_t(ty) * size_t(columns) + size_t(tx)] & TileMask(lx0, lx1, ly0, ly1);
+      // The box's corners lie beyond r: only pixels whose squares come
+      // within r of the centre count.
+      for (; marked; marked &= marked - 1) {
+        const int bit = __builtin_ctzll(marked);
+        const int px = tx * kTile + bit % kTile, py = ty * kTile + bit / kTile;
+        if (SquareDistanceSquared(float(double(x) - left), float(double(y) - top), px, py) < reach * reach) return true;
+      }
     }
   }
   return false;
