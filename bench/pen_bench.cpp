@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
@@ -79,6 +82,7 @@ struct Editor {
     e.x = bx - ox;
     e.y = by - oy;
     e.button = 1;
+    e.buttons = 1;
     e.pressure = 0.7;
     e.has_pressure = true;
     return e;
@@ -196,6 +200,7 @@ void BM_Pen_PointerToInk_2000Points(benchmark::State& state) {
       e->motion.x = x;
       e->motion.y = y;
       e->motion.time = GDK_CURRENT_TIME;
+      e->motion.state = GDK_BUTTON1_MASK;
     } else {
       e->button.x = x;
       e->button.y = y;
@@ -233,5 +238,111 @@ void BM_Pen_PointerToInk_2000Points(benchmark::State& state) {
   state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100] * 1e3;
 }
 BENCHMARK(BM_Pen_PointerToInk_2000Points)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Dispatches events as the toolkit does, adding up the CPU time that the
+// handling of motion events takes.
+void TimedDispatch(GdkEvent* event, gpointer seconds) {
+  if (event->type != GDK_MOTION_NOTIFY) return gtk_main_do_event(event);
+  const double begin = ThreadCpuSeconds();
+  gtk_main_do_event(event);
+  *static_cast<double*>(seconds) += ThreadCpuSeconds() - begin;
+}
+
+// The toolkit's own dispatch, as gtk_init sets it.
+void Dispatch(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+struct SStrokeCpu {
+  double handlers = 0;  // handling the motion events
+  double thread = 0;    // everything, the frames drawn meanwhile too
+  size_t points = 0;    // the stroke's length before thinning
+};
+
+// A 2-second stroke arriving through the toolkit's event queue at `rate`
+// motion events a second, as a tablet's events do; the release and the
+// commit after it are left out.
+SStrokeCpu StrokeCpuSeconds(int rate) {
+  SStrokeCpu result;
+  Editor editor(NoteWithDrawings(true));
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  editor.notebook.device_modes.Set(pointer, 1);
+  GdkWindow* text = editor.notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
+  auto put = [&](GdkEventType type, double x, double y) {
+    GdkEvent* e = gdk_event_new(type);
+    e->any.window = GDK_WINDOW(g_object_ref(text));
+    if (type == GDK_MOTION_NOTIFY) {
+      e->motion.x = x;
+      e->motion.y = y;
+      e->motion.state = GDK_BUTTON1_MASK;
+    } else {
+      e->button.x = x;
+      e->button.y = y;
+      e->button.button = 1;
+    }
+    gdk_event_set_device(e, pointer);
+    gdk_event_set_source_device(e, pointer);
+    gdk_display_put_event(display, e);
+    gdk_event_free(e);
+  };
+  put(GDK_BUTTON_PRESS, 300, 250);
+  Settle();
+  const int events = 2 * rate;
+  gdk_event_handler_set(TimedDispatch, &result.handlers, nullptr);
+  const double begin = ThreadCpuSeconds();
+  auto start = Clock::now();
+  for (int i = 1; i <= events; ++i) {
+    // Two turns of a circle of radius 150 in two seconds, whatever the rate.
+    double a = 2 * 3.14159265 * 2 * i / events;
+    put(GDK_MOTION_NOTIFY, 300 + 150 * std::cos(a), 250 + 150 * std::sin(a));
+    Settle();
+    auto next = start + std::chrono::microseconds(int64_t(1e6 * i / rate));
+    while (Clock::now() < next) {
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  Settle();
+  result.thread = ThreadCpuSeconds() - begin;
+  gdk_event_handler_set(Dispatch, nullptr, nullptr);
+  result.points = editor.notebook.active_stroke.xcoords.size();
+  QuietStdout quiet;
+  put(GDK_BUTTON_RELEASE, 300, 250);
+  Settle();
+  return result;
+}
+
+// The pen handlers' CPU time for a 2-second stroke at 1,000 events a
+// second, every one delivered, against the same stroke at 60 a second.
+// "share_of_core" is the handlers' time at 1,000 a second over the 2 s;
+// the "thread" counters add the frames drawn meanwhile.
+void BM_Pen_StrokeCpu_1000_vs_60_events_per_second(benchmark::State& state) {
+  if (!GtkReady()) return state.SkipWithError("no display");
+  SStrokeCpu ours, base;
+  for (auto _ : state) {
+    SStrokeCpu fast = StrokeCpuSeconds(1000), slow = StrokeCpuSeconds(60);
+    ours.handlers += fast.handlers;
+    ours.thread += fast.thread;
+    ours.points = fast.points;
+    base.handlers += slow.handlers;
+    base.thread += slow.thread;
+    base.points = slow.points;
+  }
+  const double n = double(state.iterations());
+  if (ours.points < 1900) return state.SkipWithError("motions did not reach the pen");
+  state.counters["points"] = double(ours.points);
+  state.counters["baseline_points"] = double(base.points);
+  state.counters["ours_cpu_s"] = ours.handlers / n;
+  state.counters["baseline_cpu_s"] = base.handlers / n;
+  state.counters["ratio"] = ours.handlers / base.handlers;
+  state.counters["share_of_core"] = ours.handlers / n / 2.0;
+  state.counters["ours_thread_cpu_s"] = ours.thread / n;
+  state.counters["baseline_thread_cpu_s"] = base.thread / n;
+}
+BENCHMARK(BM_Pen_StrokeCpu_1000_vs_60_events_per_second)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -108,7 +108,10 @@ TEST_F(EditorViewTest, ShiftEnterIsRemembered) {
   EXPECT_EQ(notebook.last_key_state, guint(GDK_SHIFT_MASK | GDK_MOD2_MASK));
 }
 
-TEST_F(EditorViewTest, PointerEventsWaitForAValidLayoutKeysDoNot) {
+// Nothing is swallowed while the layout is rebuilt (a long note just
+// opened): a press, a release or a grab-broken lost there would lose ink
+// or leave a gesture that never ends.
+TEST_F(EditorViewTest, EventsPassOnWhileTheLayoutIsRebuilt) {
   auto* layout = *reinterpret_cast<GtkTextLayout**>(GTK_TEXT_VIEW(notebook.gobj())->priv);
   ASSERT_NE(layout, nullptr);
   ASSERT_TRUE(gtk_text_layout_is_valid(layout));
@@ -123,7 +126,7 @@ TEST_F(EditorViewTest, PointerEventsWaitForAValidLayoutKeysDoNot) {
   // A long insertion leaves the layout to be validated in idle time.
   notebook.SourceBuffer()->set_text(std::string(20000, 'x') + "\n" + std::string(20000, 'y'));
   ASSERT_FALSE(gtk_text_layout_is_valid(layout));
-  EXPECT_TRUE(klass->event(view, press));
+  EXPECT_FALSE(klass->event(view, press));
   EXPECT_FALSE(klass->event(view, key));
   gdk_event_free(press);
   gdk_event_free(key);

@@ -51,6 +51,7 @@ protected:
     e.has_pressure = device != &mouse_device;
     e.pressure = pressure;
     e.button = button;
+    e.buttons = 1u << (button - 1);  // held through the gesture
     return e;
   }
 
@@ -199,8 +200,10 @@ TEST_F(PenTest, PressureBecomesWidthAndTheMouseDrawsFullWidth) {
   for (float w : strokes[1]->widths) EXPECT_EQ(w, 2.0f);
 }
 
-TEST_F(PenTest, EraserRadiusIsTheStrokeWidth) {
-  // Points ten pixels apart; the eraser touches near a point or between two.
+// The eraser's radius is the stroke width (2); it takes a stroke whose
+// painted line it touches, between the stored points too.
+TEST_F(PenTest, EraserTouchingThePaintedLineTakesTheStroke) {
+  // Points ten pixels apart, painted 0.5 px wide.
   CStroke line;
   line.color[3] = 1;
   for (int i = 0; i < 5; ++i) line.Append(10 + 10 * i, 20, 0.5f);
@@ -212,11 +215,11 @@ TEST_F(PenTest, EraserRadiusIsTheStrokeWidth) {
     double dx, dy;
     bool removed;
   } cases[] = {
-      {15, 20, false},  // on the painted line, 5 px from both points
-      {30 + 2.5, 20, false},
-      {30, 20 + 2.5, false},
-      {20 + 1.9, 20, true},
-      {30, 20 - 1.9, true},
+      {15, 20, true},         // on the painted line, 5 px from both points
+      {35, 20 + 2.2, true},   // beside it: 2.2 < 2 + 0.25
+      {35, 20 + 2.3, false},  // just clear of it
+      {10 - 2.2, 20, true},   // past the round end
+      {10 - 2.3, 20, false},
   };
   for (const auto& c : cases) {
     Open("![](ql:" + EncodeDrawingPayload(80, 40, {line}) + ")\n");

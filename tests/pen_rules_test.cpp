@@ -1,4 +1,4 @@
-// Pen decisions without a display: compression, where a stroke commits,
+// Pen decisions without a display: motion, gestures, where a stroke commits,
 // the per-device modes, and pen edits in the undo history.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 namespace {
 
 using pen_rules::ECharKind;
-using pen_rules::ECompression;
 
 CStroke Points(std::vector<std::pair<float, float>> points) {
   CStroke s;
@@ -19,33 +18,43 @@ CStroke Points(std::vector<std::pair<float, float>> points) {
   return s;
 }
 
-TEST(PenRulesTest, MotionDropsNearPointsAndAsksForEveryEventOnTurnsAndSpeed) {
+// Every position arrives while a gesture is down; only points that add
+// nothing (closer than 0.6 px to the last) are dropped, on turns and
+// straight runs alike.
+TEST(PenRulesTest, MotionDropsOnlyPointsCloserThanAPixelFraction) {
   struct {
     const char* what;
     CStroke stroke;
     double x, y;
     bool drop;
-    ECompression compression;
   } cases[] = {
-      {"closer than 0.6 px", Points({{10, 10}}), 10.5, 10.1, true, ECompression::ON},
-      {"slow and straight", Points({{0, 0}, {2, 0}}), 4, 0, false, ECompression::ON},
-      {"fast and straight", Points({{0, 0}, {5, 0}}), 10, 0, false, ECompression::ON},  // k = 0.2
-      {"a right angle", Points({{0, 0}, {2, 0}}), 2, 2, false, ECompression::OFF},
-      {"a slight turn, fast", Points({{0, 0}, {5, 0}}), 10, 0.2, false, ECompression::OFF},
-      {"first motion after the press", Points({{0, 0}}), 3, 0, false, ECompression::ON},
+      {"closer than 0.6 px", Points({{10, 10}}), 10.5, 10.1, true},
+      {"just past 0.6 px", Points({{10, 10}}), 10.61, 10, false},
+      {"slow and straight", Points({{0, 0}, {2, 0}}), 4, 0, false},
+      {"a right angle", Points({{0, 0}, {2, 0}}), 2, 2, false},
+      {"a corner turned in one small step", Points({{0, 0}, {5, 0}}), 5, 0.7, false},
+      {"coincident last points", Points({{0, 0}, {0, 0}}), 1, 0, false},
   };
   for (auto& c : cases) {
     pen_rules::SMotionStep step = pen_rules::DecideMotion(c.stroke, c.x, c.y, 2.0f, 0.5);
     EXPECT_EQ(step.drop, c.drop) << c.what;
-    EXPECT_EQ(step.compression, c.compression) << c.what;
-    if (!c.drop) {
-      EXPECT_FLOAT_EQ(step.width, 1.0f) << c.what;
-    }
+    EXPECT_FLOAT_EQ(step.width, 1.0f) << c.what;
   }
-  // Coincident last points make the turn measure not a number: no decision.
-  pen_rules::SMotionStep nan = pen_rules::DecideMotion(Points({{0, 0}, {0, 0}}), 1, 0, 2, 1);
-  EXPECT_FALSE(nan.drop);
-  EXPECT_EQ(nan.compression, ECompression::KEEP);
+}
+
+// A gesture goes on only while the button that began it is held: a motion
+// without it means the release was lost.
+TEST(PenRulesTest, GestureGoesOnWhileItsOwnButtonIsHeld) {
+  struct {
+    unsigned button, buttons;
+    bool on;
+  } cases[] = {
+      {1, 0b00001, true},  {1, 0b00000, false}, {1, 0b00100, false},  // button 3 held instead
+      {3, 0b00101, true},  {5, 0b10000, true},  {2, 0b00001, false},
+      {8, 0b00000, true},  // no state bit for it: nothing to go by
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pen_rules::GestureGoesOn(c.button, c.buttons), c.on) << c.button << " with " << c.buttons;
 }
 
 TEST(PenRulesTest, RepaintSquareCoversTheNewSegment) {

@@ -21,7 +21,8 @@ public:
   virtual Glib::ustring LinkAt(int x, int y) = 0;
   virtual void ActivateLink(const Glib::ustring& target) = 0;
   virtual void ShowLinkCursor() = 0;
-  virtual Glib::RefPtr<Gtk::TextTag> HiddenTag() = 0;
+  // Whether [start, end) holds markdown markup, shown or hidden.
+  virtual bool HoldsMarkup(const Gtk::TextIter& start, const Gtk::TextIter& end) = 0;
   // The note changed at wall-clock time `now` (microseconds).
   virtual void Changed(gint64 now) = 0;
   // Runs a pen edit of the text as one undo step: anchors made inside are

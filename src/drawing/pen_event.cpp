@@ -35,7 +35,12 @@ SPenEvent PenEventFrom(const GdkEvent* event) {
     pen.pressure = pressure;
   }
   GdkModifierType state;
-  if (gdk_event_get_state(event, &state)) pen.control = (state & GDK_CONTROL_MASK) != 0;
+  if (gdk_event_get_state(event, &state)) {
+    pen.control = (state & GDK_CONTROL_MASK) != 0;
+    pen.buttons = (unsigned(state) & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK |
+                                      GDK_BUTTON5_MASK)) /
+                  GDK_BUTTON1_MASK;
+  }
   guint button;
   if (gdk_event_get_button(event, &button)) pen.button = button;
   GdkEventType type = gdk_event_get_event_type(event);

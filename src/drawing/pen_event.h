@@ -19,6 +19,9 @@ struct SPenEvent {
   double pressure = 1.0;  // 0 to 1; 1 without a pressure axis
   bool control = false;
   unsigned button = 0;  // 0 for motion
+  // Buttons held when the event happened (before a press, and before a
+  // release lets go): bit 0 for button 1 up to bit 4 for button 5.
+  unsigned buttons = 0;
   bool repeated = false;  // the second or third press of a double or triple click
   uint32_t time = 0;
 };

@@ -9,15 +9,32 @@
 // Last: X11's headers define macros that clash with the bindings'.
 #include <gdk/gdkx.h>
 
-using pen_rules::ECompression;
-
 CPenInput::CPenInput(IPenEditor& penEditor, SPenState& penState) : editor(penEditor), state(penState) {}
+
+CPenInput::~CPenInput() {
+  if (uncompressed) g_object_unref(uncompressed);
+}
 
 void CPenInput::BufferOrigin(int& ox, int& oy) {
   editor.View().window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
 }
 
-void CPenInput::OnViewAllocate(int width, int height) {
+void CPenInput::OnViewAllocate(int width, int height) { NewOverlay(width, height, true); }
+
+void CPenInput::OnScaleChanged() {
+  Gtk::TextView& view = editor.View();
+  NewOverlay(view.get_allocated_width(), view.get_allocated_height(), false);
+  // A stroke under way is painted again at the new scale.
+  const size_t n = state.active_stroke.xcoords.size();
+  if (state.pen_operation == 1 && overlay_context && n > 1) {
+    int ox, oy;
+    BufferOrigin(ox, oy);
+    state.active_stroke.Render(overlay_context, 1, float(ox), float(oy));
+  }
+  editor.Overlay().queue_draw();
+}
+
+void CPenInput::NewOverlay(int width, int height, bool keep) {
   Glib::RefPtr<Gdk::Window> window = editor.Overlay().get_window();
   if (!window) return;
   // Every pointer event goes through to the view below.
@@ -26,7 +43,7 @@ void CPenInput::OnViewAllocate(int width, int height) {
   height = std::max(height, 1);
   auto surface = window->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, width, height);
   auto context = Cairo::Context::create(surface);
-  if (overlay_surface) {
+  if (overlay_surface && keep) {
     context->save();
     context->set_source(overlay_surface, 0, 0);
     context->rectangle(0, 0, width, height);
@@ -36,6 +53,14 @@ void CPenInput::OnViewAllocate(int width, int height) {
   }
   overlay_surface = surface;
   overlay_context = context;
+}
+
+void CPenInput::EventCompression(bool on) {
+  if (!uncompressed) return;
+  gdk_window_set_event_compression(uncompressed, on);
+  if (!on) return;
+  g_object_unref(uncompressed);
+  uncompressed = nullptr;
 }
 
 bool CPenInput::OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -58,9 +83,13 @@ bool CPenInput::OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
-  // A second button (a pen's barrel button) while a gesture is under way,
-  // or the repeat of a double click, must not restart it.
-  if (state.pen_operation != 0) return true;
+  if (state.pen_operation != 0) {
+    // A second button (a pen's barrel button) or device while a gesture
+    // is under way, or the repeat of a double click, must not restart it.
+    if (event.repeated || event.button != pressed_button || event.device != pressed_device) return true;
+    // The gesture's own button again: its release never came.
+    FinishGesture(last_x, last_y);
+  }
   int mode = state.device_modes.EnterForPress(event.device, event.axes);
   if (mode != 3) ClearSelection();
   int ox, oy;
@@ -82,7 +111,6 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
       state.active_stroke.Reset();
       state.active_stroke.Append(float(bx), float(by), state.stroke_width * float(event.pressure));
       state.pen_operation = 1;
-      if (window) gdk_window_set_event_compression(window, false);
       break;
     }
     case 2:
@@ -99,14 +127,37 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
       return false;
   }
   pressed_button = event.button;
+  pressed_device = event.device;
+  last_x = bx;
+  last_y = by;
+  // Every pointer position arrives until the gesture ends: merged motion
+  // events would cut the corners off a fast stroke.
+  if (window && window != uncompressed) {
+    EventCompression(true);
+    uncompressed = GDK_WINDOW(g_object_ref(window));
+  }
+  EventCompression(false);
   view.grab_focus();
   return true;
 }
 
-bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow* window) {
+bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
   int ox, oy;
   BufferOrigin(ox, oy);
   double bx = event.x + ox, by = event.y + oy;
+  if (state.pen_operation != 0) {
+    // Another device moving meanwhile (a mouse nudged while the pen
+    // writes) is no part of the gesture.
+    if (event.device != pressed_device) return false;
+    // Only while the button that began the gesture is down: a pen that
+    // hovers after a lost release writes nothing.
+    if (!pen_rules::GestureGoesOn(pressed_button, event.buttons)) {
+      FinishGesture(last_x, last_y);
+      return false;
+    }
+    last_x = bx;
+    last_y = by;
+  }
   switch (state.pen_operation) {
     case 0: {
       // Only where a click would open the link.
@@ -127,8 +178,6 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow* window) {
     case 1: {
       pen_rules::SMotionStep step =
           pen_rules::DecideMotion(state.active_stroke, bx, by, state.stroke_width, event.pressure);
-      if (step.compression != ECompression::KEEP && window)
-        gdk_window_set_event_compression(window, step.compression == ECompression::ON);
       if (step.drop) break;
       state.active_stroke.Append(float(bx), float(by), step.width);
       if (overlay_context)
@@ -168,16 +217,28 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow* window) {
 
 bool CPenInput::OnRelease(const SPenEvent& event, GdkWindow* window) {
   if (window) gdk_window_set_event_compression(window, true);
-  int op = state.pen_operation;
-  if (op == 0) return false;
-  // Another button let go while the gesture's own is held.
-  if (event.button != pressed_button) return true;
+  if (state.pen_operation == 0) return false;
+  // Another button let go, or another device's, while the gesture's own
+  // is held.
+  if (event.button != pressed_button || event.device != pressed_device) return true;
   int ox, oy;
   BufferOrigin(ox, oy);
+  FinishGesture(event.x + ox, event.y + oy);
+  return true;
+}
+
+void CPenInput::OnGrabBroken() {
+  if (state.pen_operation != 0) FinishGesture(last_x, last_y);
+}
+
+void CPenInput::FinishGesture(double bx, double by) {
+  EventCompression(true);
+  const int op = state.pen_operation;
+  // Ended before anything below runs: a commit that edits the text may
+  // run the main loop, and no event may continue this gesture.
+  state.pen_operation = 0;
   if (op == 3) {
-    pen_rules::SBox box =
-        pen_rules::NormalizeBox(state.box_start[0], state.box_start[1], event.x + ox, event.y + oy);
-    state.pen_operation = 0;
+    pen_rules::SBox box = pen_rules::NormalizeBox(state.box_start[0], state.box_start[1], bx, by);
     SelectRegion(float(box.left), float(box.right), float(box.top), float(box.bottom));
     editor.View().queue_draw();
     editor.Overlay().queue_draw();
@@ -187,6 +248,4 @@ bool CPenInput::OnRelease(const SPenEvent& event, GdkWindow* window) {
   } else if (op == 2) {
     FinishErasing();
   }
-  state.pen_operation = 0;
-  return true;
 }

@@ -19,14 +19,20 @@ struct SDrawingEdit;
 class CPenInput {
 public:
   CPenInput(IPenEditor& editor, SPenState& state);
+  ~CPenInput();
 
   void OnViewAllocate(int width, int height);
+  // The window's scale changed: the overlay is made again at the new one.
+  void OnScaleChanged();
   bool OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr);
   // Events in the view's widget window; `window` is the event's toolkit
   // window, whose event compression the handlers switch.
   bool OnPress(const SPenEvent& event, GdkWindow* window);
   bool OnMotion(const SPenEvent& event, GdkWindow* window);
   bool OnRelease(const SPenEvent& event, GdkWindow* window);
+  // The view lost its pointer grab: a gesture under way ends as if let go
+  // where the pointer was last seen.
+  void OnGrabBroken();
 
   void CommitStroke();
   void SelectRegion(float x0, float x1, float y0, float y1);
@@ -40,9 +46,16 @@ public:
   static CBoundDrawing* DrawingAt(Gtk::TextIter at);
   // A drawing's top-left corner in buffer coordinates.
   void OriginOf(CBoundDrawing& drawing, int& x, int& y);
+  // The overlay's picture: live ink in the view's widget coordinates.
+  Cairo::RefPtr<Cairo::Surface> OverlaySurface() const { return overlay_surface; }
 
 private:
   void BufferOrigin(int& ox, int& oy);
+  void NewOverlay(int width, int height, bool keep);
+  // Ends the gesture under way at buffer point (bx, by): whatever was
+  // drawn is committed, what was erased stays erased, a box selects.
+  void FinishGesture(double bx, double by);
+  void EventCompression(bool on);
   void ClearOverlay();
   void FinishErasing();
   std::vector<CBoundDrawing*> Drawings();
@@ -52,6 +65,11 @@ private:
   Cairo::RefPtr<Cairo::Surface> overlay_surface;
   Cairo::RefPtr<Cairo::Context> overlay_context;
   unsigned pressed_button = 0;
+  const void* pressed_device = nullptr;
+  // Where the gesture's pointer was last seen, buffer coordinates.
+  double last_x = 0, last_y = 0;
+  // The window whose event compression the gesture turned off.
+  GdkWindow* uncompressed = nullptr;
   // What the eraser gesture under way removed, per drawing.
   std::map<Glib::RefPtr<Gtk::TextChildAnchor>, std::shared_ptr<SDrawingEdit>> erased;
   // Anchors of the drawings the last selection box picked from.

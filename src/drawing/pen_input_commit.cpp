@@ -128,18 +128,40 @@ void CPenInput::CommitStroke() {
       }
     }
 
-    // A new drawing at the text position under the stroke's top-left corner.
-    Glib::RefPtr<Gtk::TextTag> hidden = editor.HiddenTag();
-    if (hidden && i.has_tag(hidden)) {
-      i.forward_to_tag_toggle(hidden);
-      i.forward_char();
-    }
-    Gdk::Rectangle r;
+    // A new drawing at the text position under the stroke's top-left
+    // corner, unless that would split markdown (pen_rules::PlaceNewDrawing).
+    Gtk::TextIter lineStart = i, lineEnd = i;
+    lineStart.set_line_offset(0);
+    if (!lineEnd.ends_line()) lineEnd.forward_to_line_end();
+    Gdk::Rectangle r, e;
     view.get_iter_location(i, r);
-    if (x0 < float(r.get_x())) {
-      buffer->insert(i, "\n");
-      i = at();
-      view.get_iter_location(i, r);
+    view.get_iter_location(lineEnd, e);
+    pen_rules::SAnchorSite site;
+    site.line_has_markup = editor.HoldsMarkup(lineStart, lineEnd);
+    site.right_of_line_end = y0 >= float(e.get_y()) && x0 >= float(e.get_x());
+    site.left_of_position = x0 < float(r.get_x());
+    switch (pen_rules::PlaceNewDrawing(site)) {
+      case pen_rules::EAnchor::AT_POSITION:
+        break;
+      case pen_rules::EAnchor::NEWLINE_BEFORE:
+        buffer->insert(i, "\n");
+        i = at();
+        view.get_iter_location(i, r);
+        break;
+      case pen_rules::EAnchor::LINE_START_NEWLINE_AFTER: {
+        // An empty line in the line's place, and the drawing on it: the
+        // drawing's origin is where that line begins, free of the
+        // construct's margins and spacing.
+        const int offset = lineStart.get_offset();
+        buffer->insert(lineStart, "\n");
+        i = buffer->get_iter_at_offset(offset);
+        view.get_iter_location(i, r);
+        break;
+      }
+      case pen_rules::EAnchor::LINE_END:
+        i = lineEnd;
+        r = e;
+        break;
     }
     auto* d = Gtk::manage(new CBoundDrawing(view.get_window(Gtk::TEXT_WINDOW_TEXT)));
     view.add_child_at_anchor(*d, buffer->create_child_anchor(i));

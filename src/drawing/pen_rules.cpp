@@ -9,21 +9,21 @@ SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float stro
   SMotionStep step;
   float lx = 0, ly = 0;
   stroke.LastPoint(lx, ly);
-  float t = stroke.TurnSine(float(bx), float(by));
   step.dist = float(std::hypot(double(lx) - bx, double(ly) - by));
-  if (step.dist < 0.6f) {
-    step.drop = true;
-    step.compression = ECompression::ON;
-    return step;
-  }
+  step.drop = step.dist < 0.6f;
   step.width = strokeWidth * float(pressure);
-  float k = std::sqrt(std::fabs(t)) + (step.dist > 4.0f ? 0.2f : 0.0f);
-  // A turn measure that is not a number (coincident points) decides nothing.
-  if (k < 0.32f)
-    step.compression = ECompression::ON;
-  else if (k > 0.32f)
-    step.compression = ECompression::OFF;
   return step;
+}
+
+bool GestureGoesOn(unsigned button, unsigned buttons) {
+  // Buttons past the fifth have no bit in the state: nothing to go by.
+  if (button < 1 || button > 5) return true;
+  return (buttons & (1u << (button - 1))) != 0;
+}
+
+EAnchor PlaceNewDrawing(const SAnchorSite& site) {
+  if (site.line_has_markup) return site.right_of_line_end ? EAnchor::LINE_END : EAnchor::LINE_START_NEWLINE_AFTER;
+  return site.left_of_position ? EAnchor::NEWLINE_BEFORE : EAnchor::AT_POSITION;
 }
 
 SRect SegmentRepaint(double wx, double wy, float dist, float width) {

@@ -4,24 +4,26 @@
 
 #include "drawing/stroke.h"
 
-// Pen decisions that need no widget: what a motion does to the stroke and
-// the toolkit's event compression, what it repaints, and where a finished
-// stroke goes in the text.
+// Pen decisions that need no widget: what a motion adds to the stroke,
+// what it repaints, whether a gesture goes on, and where a finished stroke
+// goes in the text.
 namespace pen_rules {
-
-enum class ECompression { KEEP, ON, OFF };
 
 struct SMotionStep {
   bool drop = false;  // too close to the last point: the point is dropped
-  ECompression compression = ECompression::KEEP;
-  float width = 0;  // of the new point
-  float dist = 0;   // from the last point
+  float width = 0;    // of the new point
+  float dist = 0;     // from the last point
 };
 
 // A pointer at buffer point (bx, by) with the given pressure while `stroke`
-// is drawn. Straight, slow strokes let the toolkit merge pointer events;
-// sharp turns and fast moves ask for every event.
+// is drawn. Every position arrives while a gesture is down (the toolkit
+// merges none), so only points that add nothing are dropped.
 SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float strokeWidth, double pressure);
+
+// Whether a gesture begun with `button` goes on at an event with `buttons`
+// held (bit 0 for button 1). A gesture whose button is up lost its release
+// (a grab taken away, an event the toolkit never delivered) and ends.
+bool GestureGoesOn(unsigned button, unsigned buttons);
 
 struct SRect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -49,6 +51,30 @@ int SearchBackward(const KindAt& kindAt, int offset);
 // From the stroke's position forward over blanks: the offset of the first
 // anchor with widgets met, or -1; `stop` is where the blanks end.
 int SearchForward(const KindAt& kindAt, int offset, int length, int& stop);
+
+// Where a new drawing is anchored in the text. A drawing never splits
+// markdown: on a line that holds markup (a heading, emphasis, a code span,
+// a link, a list, task or quote marker, a fence, a table row), a drawing
+// inside the line would cut a construct apart, so it goes before the whole
+// line, with a newline after it that moves the line down whole; or after
+// the line's end when the stroke starts right of its last character. Plain
+// text takes the drawing where the stroke starts, on a line of its own
+// when the stroke starts left of that position.
+enum class EAnchor {
+  AT_POSITION,            // at the position under the stroke's top-left corner
+  NEWLINE_BEFORE,         // the same, after a newline inserted there first
+  LINE_START_NEWLINE_AFTER,  // at the start of the line, a newline after it
+  LINE_END,               // at the end of the line
+};
+struct SAnchorSite {
+  bool line_has_markup = false;
+  // The corner lies on the line's last row, right of its last character.
+  bool right_of_line_end = false;
+  // The corner lies left of the position found for it (in the right half
+  // of a character, or left of an indented line's first one).
+  bool left_of_position = false;
+};
+EAnchor PlaceNewDrawing(const SAnchorSite& site);
 
 // Every point lies right of and below (left, top).
 bool LiesFrom(const CStroke& stroke, float left, float top);

@@ -30,6 +30,11 @@ public:
   const std::string& DocumentDirectory() const { return document_directory; }
   void SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
 
+  // Runs `insert`, which puts note text into the buffer as it stands
+  // (loading, pasting the private format): no editing aid such as list
+  // continuation reacts to it, so opening a note never changes it.
+  void InsertVerbatim(const std::function<void()>& insert);
+
   // Markup hiding switches.
   void EnableFullRendering();
   void DisableFullRendering();
@@ -118,6 +123,8 @@ private:
   bool OnButtonPress(GdkEventButton* event);
   bool OnButtonRelease(GdkEventButton* event);
   bool OnMotion(GdkEventMotion* event);
+  bool OnGrabBroken(GdkEventGrabBroken* event);
+  void OnScaleChanged();
   bool OnPenKey(GdkEventKey* event);
   void ConnectPen();
   // Undoes or redoes a pen gesture's change of a drawing.
@@ -155,6 +162,7 @@ private:
   std::unique_ptr<IPenEditor> pen_editor;
   std::unique_ptr<CPenInput> pen_input;
   bool pen_editing = false;  // a stroke commit changes the text
+  bool verbatim = false;     // note text goes in as it stands
   std::string document_directory;
   bool full_rendering = true;
   class CToggleIndex* toggle_index = nullptr;

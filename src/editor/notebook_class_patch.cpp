@@ -1,6 +1,4 @@
-#define GTK_TEXT_USE_INTERNAL_UNSUPPORTED_API
 #include <gtk/gtk.h>
-#include <gtk/gtktextlayout.h>
 
 #include "editor/note_clipboard.h"
 #include "editor/notebook.h"
@@ -73,14 +71,13 @@ void CNotebook::PatchClass() {
   g_object_unref(plain);
 }
 
-bool CNotebook::on_event(GdkEvent* event) {
-  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) return false;
-  // The layout is the first field of the view's private structure; while
-  // it is being rebuilt, positions under the pointer are meaningless.
-  GtkTextView* view = GTK_TEXT_VIEW(gobj());
-  auto* layout = view->priv ? *reinterpret_cast<GtkTextLayout**>(view->priv) : nullptr;
-  if (!layout) return false;
-  return !gtk_text_layout_is_valid(layout);
+bool CNotebook::on_event(GdkEvent*) {
+  // Every event goes on to the handlers, while the layout is rebuilt too:
+  // a stroke, its release or a grab-broken swallowed there is ink lost or
+  // a gesture that never ends. The text view's own part is skipped: it
+  // only offers events to text tags, none of which listen, and its
+  // pointer lookup aborts in the gaps below paragraphs.
+  return false;
 }
 
 bool CNotebook::on_key_press_event(GdkEventKey* event) {

@@ -10,6 +10,16 @@
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"
 
+namespace {
+
+// Context classes that the markdown languages put on markup and on the
+// constructs a drawing must not cut apart (sourceview/markdown.lang).
+const char* const kMarkupClasses[] = {"invisible", "prox",  "markup", "extra-space", "blockquote-text",
+                                      "hline",     "mono",  "cbstart", "cbend",      "cbtag",
+                                      "link",      "url",   "checkbox", "image",     "comment"};
+
+}  // namespace
+
 class CNotebookPenEditor : public IPenEditor {
 public:
   explicit CNotebookPenEditor(CNotebook& view) : notebook(view) {}
@@ -20,7 +30,21 @@ public:
   Glib::ustring LinkAt(int x, int y) override { return notebook.LinkAt(x, y); }
   void ActivateLink(const Glib::ustring& target) override { notebook.link_activated.emit(target); }
   void ShowLinkCursor() override { notebook.SetTextCursor(notebook.pointer_cursor); }
-  Glib::RefPtr<Gtk::TextTag> HiddenTag() override { return notebook.hidden_tag; }
+  bool HoldsMarkup(const Gtk::TextIter& start, const Gtk::TextIter& end) override {
+    auto buffer = notebook.source_buffer;
+    // The line under the pen may not be highlighted yet in a long note.
+    buffer->ensure_highlight(start, end);
+    Gtk::TextIter hidden = start;
+    if (start.has_tag(notebook.hidden_tag) || (hidden.forward_to_tag_toggle(notebook.hidden_tag) && hidden < end))
+      return true;
+    for (const char* name : kMarkupClasses) {
+      Gtk::TextIter at = start;
+      if (buffer->iter_has_context_class(at, name) ||
+          (buffer->iter_forward_to_context_class_toggle(at, name) && at < end))
+        return true;
+    }
+    return false;
+  }
   void Changed(gint64 now) override { notebook.last_change_time = now; }
   void PenEdit(const std::function<void()>& edit) override {
     notebook.source_buffer->begin_user_action();
@@ -77,6 +101,21 @@ void CNotebook::ConnectPen() {
   overlay.signal_realize().connect([this]() {
     if (auto window = overlay.get_window()) window->set_pass_through(true);
   });
+  signal_grab_broken_event().connect(sigc::mem_fun(*this, &CNotebook::OnGrabBroken), false);
+  property_scale_factor().signal_changed().connect(sigc::mem_fun(*this, &CNotebook::OnScaleChanged));
+}
+
+bool CNotebook::OnGrabBroken(GdkEventGrabBroken*) {
+  pen_input->OnGrabBroken();
+  return false;
+}
+
+// Moved to a screen of another scale: every surface made for the old one
+// is made again, so ink stays sharp.
+void CNotebook::OnScaleChanged() {
+  pen_input->OnScaleChanged();
+  for (Gtk::Widget* child : get_children())
+    if (CBoundDrawing* drawing = IsBoundDrawing(child)) drawing->ScaleChanged();
 }
 
 void CNotebook::OnSizeAllocate(Gtk::Allocation& allocation) {
