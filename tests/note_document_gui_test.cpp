@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "drawing/bound_drawing.h"
+#include "editor/document_format.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -199,6 +201,53 @@ TEST_F(NoteDocumentTest, InvalidUtf8IsShownReadOnlyAndNeverWritten) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Disk("/bad.md"), bytes);
   EXPECT_TRUE(window->Notebook().get_editable());
+}
+
+}  // namespace
+
+namespace {
+
+// A real drawing's storage link.
+std::string Drawing() {
+  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CStroke stroke;
+  stroke.color[3] = 1;
+  for (int i = 0; i < 5; ++i) stroke.Append(4.0f + 6 * i, 3.0f + 2 * i, 2);
+  drawing.AddStroke(stroke, true, 0, 0);
+  return drawing.Serialize();
+}
+
+// Opening is no edit: whatever the note's last item holds, the editor
+// holds exactly the file, and typing afterwards and saving writes the
+// file back with the typing only. Editing aids (a list continued on the
+// loader's own line break) must not act on the text as it comes in.
+TEST_F(NoteDocumentTest, NotesOpenAndSaveUnchanged) {
+  const std::string d = Drawing();
+  const std::string items[] = {
+      "- item " + d,     "- [ ] " + d,       "- [x] done " + d, "* star " + d,   "1. first " + d,
+      "12. twelfth " + d, "> quoted " + d,   "  - indented " + d, "- " + d,       "> " + d,
+      "- plain item",     "2. plain numbered", "> plain quote",
+  };
+  Note("/other.md", "Other\n");
+  Start(R"({"active_document": "/other.md"})");
+  auto buffer = window->Notebook().SourceBuffer();
+  for (const std::string& item : items)
+    for (const char* ending : {"\n", ""}) {
+      const std::string bytes = "# List\n\n" + item + ending;
+      SCOPED_TRACE(bytes);
+      Note("/n.md", bytes);
+      ASSERT_TRUE(window->OpenDocument("/n.md"));
+      for (int round = 0; round < 3; ++round) {
+        buffer->ensure_highlight(buffer->begin(), buffer->end());
+        RunUntilIdle();
+      }
+      EXPECT_EQ(SerializeNote(buffer, buffer->begin(), buffer->end()), bytes);
+      // Typed at the very end, as the user would next.
+      buffer->insert(buffer->end(), "z");
+      ASSERT_TRUE(window->SaveDocument());
+      EXPECT_EQ(Disk("/n.md"), bytes + "z");
+      ASSERT_TRUE(window->OpenDocument("/other.md"));
+    }
 }
 
 }  // namespace

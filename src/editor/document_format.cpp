@@ -91,11 +91,8 @@ void InsertBytes(GtkTextBuffer* buffer, GtkTextIter* iter, const std::string& te
   if (to > from) gtk_text_buffer_insert(buffer, iter, text.data() + from, gint(to - from));
 }
 
-gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, const guint8* data, gsize length,
-                     gboolean, gpointer user_data, GError**) {
-  if (length == 0) return TRUE;
-  auto* notebook = static_cast<CNotebook*>(user_data);
-  const std::string text(reinterpret_cast<const char*>(data), length);
+// The note's text, each drawing link becoming a drawing at its place.
+void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, const std::string& text) {
   size_t p = 0;
   // Only a link whose payload has a drawing's form becomes one; any other
   // "![](ql:" (prose, a link cut short) is kept as text and so written
@@ -116,6 +113,14 @@ gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, 
     p = close + 1;
   }
   InsertBytes(content, iter, text, p, text.size());
+}
+
+gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, const guint8* data, gsize length,
+                     gboolean, gpointer user_data, GError**) {
+  if (length == 0) return TRUE;
+  auto* notebook = static_cast<CNotebook*>(user_data);
+  const std::string text(reinterpret_cast<const char*>(data), length);
+  notebook->InsertVerbatim([&]() { InsertNote(notebook, content, iter, text); });
   return TRUE;
 }
 
