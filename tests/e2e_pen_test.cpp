@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "drawing/drawing_payload.h"
 #include "drawing/stroke.h"
 #include "drawing/stroke_record.h"
@@ -16,7 +19,12 @@ namespace {
 class PenEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!rig.Running()) GTEST_SKIP() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
+    if (!rig.Running()) {
+      // A developer's machine may lack the rig; CI must never skip the pen.
+      const char* ci = getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
+      GTEST_SKIP() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
+    }
     setenv("DISPLAY", rig.Display().c_str(), 1);
     std::string link = "ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
                        "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'";
@@ -215,6 +223,210 @@ TEST_F(PenEndToEnd, InkShowsUnderThePenWhileItIsDownAndStaysThere) {
   size_t strokes = 0;
   for (const CStroke& s : SavedStrokes()) strokes += s.xcoords.empty() ? 0 : 1;
   EXPECT_EQ(strokes, 2u) << ReadFileText(dir / "notesbase/n.md");
+}
+
+}  // namespace
+
+namespace {
+
+// Every drawing's strokes in a note, in order.
+std::vector<CStroke> StrokesOf(const std::string& note) {
+  std::vector<CStroke> strokes;
+  for (size_t at = note.find("![](ql:"); at != std::string::npos; at = note.find("![](ql:", at + 1)) {
+    size_t end = note.find(')', at);
+    StrokeRecord record;
+    EXPECT_TRUE(DecodeDrawingPayload(note.substr(at + 7, end - at - 7), record));
+    strokes.insert(strokes.end(), record.strokes.begin(), record.strokes.end());
+  }
+  return strokes;
+}
+
+// The note with every drawing link written as "@".
+std::string Shape(std::string note) {
+  for (size_t at; (at = note.find("![](ql:")) != std::string::npos;) note.replace(at, note.find(')', at) + 1 - at, "@");
+  return note;
+}
+
+// A stroke along `points` (screen pixels) as a tablet writes it: one
+// event every 5 ms, 200 a second, each handled by the server in turn.
+void Write(CXorgRig::CDevice& device, const std::vector<std::pair<double, double>>& points, double pressure = 0.6) {
+  device.Proximity(true, points[0].first, points[0].second);
+  device.Move(points[0].first, points[0].second, 0);
+  device.Sync();
+  usleep(100000);
+  device.Button(1, true, points[0].first, points[0].second, pressure);
+  device.Sync();
+  for (size_t i = 1; i < points.size(); ++i) {
+    usleep(5000);
+    device.Move(points[i].first, points[i].second, pressure);
+    device.Sync();
+  }
+  device.Button(1, false, points.back().first, points.back().second, pressure);
+  device.Sync();
+  usleep(300000);
+}
+
+// Points every `step` pixels along straight legs through `corners`.
+std::vector<std::pair<double, double>> Legs(const std::vector<std::pair<double, double>>& corners, double step) {
+  std::vector<std::pair<double, double>> points{corners[0]};
+  for (size_t c = 1; c < corners.size(); ++c) {
+    double dx = corners[c].first - corners[c - 1].first, dy = corners[c].second - corners[c - 1].second;
+    int n = int(std::ceil(std::hypot(dx, dy) / step));
+    for (int i = 1; i <= n; ++i)
+      points.emplace_back(corners[c - 1].first + dx * i / n, corners[c - 1].second + dy * i / n);
+  }
+  return points;
+}
+
+// An "L" and a "W" written fast: every corner's event reaches the stroke,
+// so the saved strokes turn within 1.5 pixels of each corner.
+TEST_F(PenEndToEnd, CornersOfFastLettersAreKept) {
+  WriteFileText(dir / "notesbase/n.md", kNote);
+  auto app = Start();
+  const std::vector<std::pair<double, double>> letters[] = {
+      {{0, 0}, {0, 100}, {60, 100}},                        // L
+      {{0, 0}, {20, 80}, {40, 20}, {60, 80}, {80, 0}},      // W
+  };
+  const double origins[][2] = {{420, 190}, {560, 190}};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::pair<double, double>> corners;
+    for (const auto& c : letters[k]) corners.emplace_back(wx + origins[k][0] + c.first, wy + origins[k][1] + c.second);
+    Write(rig.Pen(), Legs(corners, 5));
+  }
+  Close(*app);
+  std::vector<CStroke> strokes = StrokesOf(ReadFileText(dir / "notesbase/n.md"));
+  ASSERT_EQ(strokes.size(), 2u) << ReadFileText(dir / "notesbase/n.md");
+  // The L is the taller.
+  auto height = [](const CStroke& s) {
+    return *std::max_element(s.ycoords.begin(), s.ycoords.end()) - *std::min_element(s.ycoords.begin(), s.ycoords.end());
+  };
+  if (height(strokes[0]) < height(strokes[1])) std::swap(strokes[0], strokes[1]);
+  for (int k = 0; k < 2; ++k) {
+    const CStroke& s = strokes[size_t(k)];
+    // Relative to the first point, where the pen came down.
+    for (const auto& corner : letters[k]) {
+      double nearest = 1e9;
+      for (size_t i = 0; i < s.xcoords.size(); ++i)
+        nearest = std::min(nearest, std::hypot(s.xcoords[i] - s.xcoords[0] - corner.first,
+                                               s.ycoords[i] - s.ycoords[0] - corner.second));
+      EXPECT_LE(nearest, 1.5) << "letter " << k << ", corner " << corner.first << "," << corner.second << " of "
+                              << s.xcoords.size() << " stored points";
+    }
+  }
+}
+
+// Strokes started on a heading, a bold word at a line's start, a list
+// item, a quote and a task item: each construct is saved whole, the
+// drawing on a line of its own before it.
+TEST_F(PenEndToEnd, StrokesStartedOnMarkupLeaveEveryConstructWhole) {
+  const std::vector<std::string> lines = {
+      "# A heading reaching across",
+      "**Bold** start of a line with words enough to reach across",
+      "- a list item with words enough to reach well across the page",
+      "> a quoted line with words enough to reach well across the page",
+      "- [ ] a task item with words enough to reach well across the page",
+  };
+  std::string note = "Notes\n\n";
+  for (const std::string& line : lines) note += line + "\n\n";
+  WriteFileText(dir / "notesbase/n.md", note);
+  auto app = Start();
+
+  // The rows of text in a band of the editor, from the screen.
+  int x, y, w, h;
+  ASSERT_TRUE(WindowGeometry(app->pid(), 5, x, y, w, h));
+  const int left = 380, right = 640, top = 30, bottom = std::min(h, 500);
+  std::vector<unsigned long> pixels = ScreenPixels(wx + left, wy + top, right - left, bottom - top);
+  ASSERT_EQ(pixels.size(), size_t(right - left) * size_t(bottom - top));
+  // The page's colour is the commonest.
+  std::map<unsigned long, size_t> counts;
+  for (unsigned long p : pixels) ++counts[p];
+  const unsigned long paper =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  std::vector<std::pair<int, int>> bands;  // first and last row with ink
+  for (int row = 0; row < bottom - top; ++row) {
+    bool ink = false;
+    for (int column = 0; column < right - left && !ink; ++column)
+      ink = pixels[size_t(row) * size_t(right - left) + size_t(column)] != paper;
+    if (ink && (bands.empty() || bands.back().second < row - 1)) bands.emplace_back(row, row);
+    if (ink) bands.back().second = row;
+  }
+  // Below the menu bar; "Notes" is short and ends left of the band: the
+  // constructs' rows only.
+  ASSERT_EQ(bands.size(), lines.size()) << "rows of text found";
+
+  // From the last line up, so that no drawing moves a line still to come.
+  for (size_t k = bands.size(); k-- > 0;) {
+    double sx = wx + 420, sy = wy + top + (bands[k].first + bands[k].second) / 2.0;
+    std::vector<std::pair<double, double>> zigzag;
+    for (int i = 0; i <= 8; ++i) zigzag.emplace_back(sx + 5 * i, sy + (i % 2) * 4);
+    Write(rig.Pen(), zigzag);
+  }
+  Close(*app);
+  std::string saved = ReadFileText(dir / "notesbase/n.md");
+  EXPECT_EQ(StrokesOf(saved).size(), lines.size());
+  std::string expected = "Notes\n\n";
+  for (const std::string& line : lines) expected += "@\n" + line + "\n\n";
+  EXPECT_EQ(Shape(saved), expected);
+}
+
+// A long note is still being laid out for a while after it shows; a
+// stroke drawn then is kept whole, and a pen hovering afterwards adds
+// nothing to it.
+TEST_F(PenEndToEnd, AStrokeWhileALongNoteIsLaidOutIsKeptAndHoveringAddsNoInk) {
+  std::string note = "# Long\n\n";
+  for (int i = 0; i < 8000; ++i) note += "Line " + std::to_string(i) + " of a long note, with a few words on it.\n";
+  WriteFileText(dir / "notesbase/n.md", note);
+  CProcessUnderTest app(std::map<std::string, std::string>{{"QL_DEVEL", dir.path()}, {"DISPLAY", rig.Display()}});
+  int w, h;
+  ASSERT_TRUE(WindowGeometry(app.pid(), 30, wx, wy, w, h)) << app.Stderr();
+  // The note is in the editor: its layout has only begun.
+  ASSERT_TRUE(WaitForTitle(app.pid(), "/n.md - Quillon", 30)) << app.Stderr();
+  std::vector<std::pair<double, double>> zigzag;
+  for (int i = 0; i <= 20; ++i) zigzag.emplace_back(wx + 420 + 4 * i, wy + 250 + (i % 2) * 6);
+  Write(rig.Pen(), zigzag);
+  // Hovering below, the pen up.
+  CXorgRig::CDevice& pen = rig.Pen();
+  for (int i = 0; i <= 40; ++i) {
+    pen.Move(wx + 400 + 5 * i, wy + 330 + (i % 3) * 5, 0);
+    pen.Sync();
+    usleep(5000);
+  }
+  pen.Proximity(false, wx + 600, wy + 330);
+  pen.Sync();
+  usleep(2000000);  // the layout finishes
+  ASSERT_TRUE(CloseWindowOf(app.pid(), 5));
+  ASSERT_EQ(app.Wait(60), 0) << app.Stderr();
+  std::vector<CStroke> strokes = StrokesOf(ReadFileText(dir / "notesbase/n.md"));
+  ASSERT_EQ(strokes.size(), 1u);
+  float x0, x1, y0, y1;
+  strokes[0].GetBounds(x0, x1, y0, y1);
+  EXPECT_LT(x1 - x0, 80 + 10) << "wider than the stroke drawn";
+  EXPECT_LT(y1 - y0, 6 + 10) << "taller than the stroke drawn: hovering added ink";
+  EXPECT_GE(strokes[0].xcoords.size(), 3u);
+}
+
+// A straight stroke is stored with points far apart; an eraser crossing
+// it midway between two of them, far from both, takes it away.
+TEST_F(PenEndToEnd, AnEraserCrossingAStraightStrokeBetweenItsPointsRemovesIt) {
+  WriteFileText(dir / "notesbase/n.md", kNote);
+  auto app = Start();
+  Write(rig.Pen(), Legs({{wx + 420.0, wy + 260.0}, {wx + 620.0, wy + 260.0}}, 5));
+  Close(*app);
+  std::vector<CStroke> strokes = SavedStrokes();
+  ASSERT_EQ(strokes.size(), 1u);
+  const CStroke& s = strokes[0];
+  // The widest gap between stored points, from where the pen came down.
+  size_t gap = 1;
+  for (size_t i = 1; i < s.xcoords.size(); ++i)
+    if (s.xcoords[i] - s.xcoords[i - 1] > s.xcoords[gap] - s.xcoords[gap - 1]) gap = i;
+  const double half = (s.xcoords[gap] - s.xcoords[gap - 1]) / 2;
+  ASSERT_GE(half, 7.0) << "points too close together to test between them";
+  const double mx = wx + 420 + (s.xcoords[gap - 1] - s.xcoords[0]) + half;
+
+  app = Start();
+  Write(rig.Eraser(), Legs({{mx, wy + 240.0}, {mx, wy + 280.0}}, 2), 0.5);
+  Close(*app);
+  EXPECT_TRUE(SavedStrokes().empty()) << ReadFileText(dir / "notesbase/n.md");
 }
 
 }  // namespace

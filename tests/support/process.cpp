@@ -187,3 +187,19 @@ unsigned long ScreenPixel(int x, int y) {
   XCloseDisplay(display);
   return pixel;
 }
+
+std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return pixels;
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (image) {
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row) & 0xffffff);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}

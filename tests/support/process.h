@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The quillon binary started with an environment of the test's choosing;
 // its output is collected when it ends.
@@ -31,6 +32,8 @@ bool HasWindow(int pid, int seconds);
 bool WindowGeometry(int pid, int seconds, int& x, int& y, int& width, int& height);
 // The colour of a screen pixel of the default display, as 0xRRGGBB.
 unsigned long ScreenPixel(int x, int y);
+// The colours of a screen rectangle, row by row, as 0xRRGGBB.
+std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height);
 // Whether the process's top-level window has had the title within
 // `seconds`.
 bool WaitForTitle(int pid, const std::string& title, int seconds);
