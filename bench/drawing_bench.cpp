@@ -149,8 +149,11 @@ void BM_Drawing_EraseAtMiss_10000_vs_100_strokes(benchmark::State& state) {
       large->AddStroke(copy, false, 0, k * h);
     }
   std::vector<std::pair<float, float>> spots = MissingSpots(tile, w, h);
-  small->Cells();
-  large->Cells();
+  // The index, and the grid where the eraser goes, are made once: before timing.
+  for (const auto& p : spots) {
+    small->EraseAt(p.first, p.second, 2);
+    for (int k = 0; k < 100; ++k) large->EraseAt(p.first, p.second + float(k) * h, 2);
+  }
   size_t i = 0;
   Compare(
       state,
@@ -184,7 +187,8 @@ public:
         cells[Key(x, y)].push_back({x, y, int(i)});
       }
   }
-  int Hit(float x, float y, float r) const {
+  // Out of line, as EraseAt is.
+  __attribute__((noinline)) int Hit(float x, float y, float r) const {
     if (!MayHold(x, y, r)) return -1;
     int keys[5] = {Key(x, y), Key(x - r, y - r), Key(x + r, y - r), Key(x - r, y + r), Key(x + r, y + r)};
     std::sort(keys, keys + 5);
@@ -253,6 +257,8 @@ void BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes(benchmark::State& s
   for (int k = 0; k < (local ? 1 : 100); ++k)
     for (const auto& spot : spots) places.emplace_back(spot.first, spot.second + float(local ? 50 : k) * h);
   std::shuffle(places.begin(), places.end(), std::mt19937(17));
+  // The grid is worked out where the eraser goes, once: done before timing.
+  for (const auto& p : places) drawing->EraseAt(p.first, p.second, 2);
   const size_t run = 512;
   size_t at = 0;
   int hits = 0;

@@ -53,8 +53,9 @@ void ExpectCellsConsistent(CBoundDrawing& d) {
     });
     EXPECT_TRUE(same) << "stroke " << entry.stroke << " point " << entry.point;
   };
-  for (auto& cell : d.Cells().ByCell())
-    for (auto& entry : cell.second) check(entry);
+  d.Cells().ForEachCell([&](int, const CSegmentIndex::Cell& cell) {
+    for (auto& entry : cell) check(entry);
+  });
   for (auto& entry : d.Cells().Long()) check(entry);
   EXPECT_EQ(have, want);
 }

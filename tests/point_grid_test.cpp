@@ -15,6 +15,23 @@ CStroke Points(const std::vector<std::pair<float, float>>& points, float width =
   return s;
 }
 
+// A grid over strokes, with their cell index, as a drawing keeps them.
+struct SGrid {
+  CSegmentIndex index;
+  CPointGrid grid;
+  SGrid(const std::vector<CStroke>& strokes, int width, int height) {
+    for (size_t k = 0; k < strokes.size(); ++k) index.Add(strokes[k], int(k));
+    grid.Build(strokes, width, height, index);
+  }
+  // A stroke added later, as a drawing adds it: index first.
+  bool Add(const CStroke& s, int k) {
+    index.Add(s, k);
+    bool inside = true;
+    ForEachSegment(s, k, [&](const SSegment& segment) { inside = grid.Mark(segment) && inside; });
+    return inside;
+  }
+};
+
 // The grid may say "maybe" wrongly, never "no": wherever the eraser's own
 // test finds ink within reach, the grid must say "maybe".
 TEST(PointGridTest, NeverMissesInkTheEraserWouldTouch) {
@@ -31,13 +48,13 @@ TEST(PointGridTest, NeverMissesInkTheEraserWouldTouch) {
       strokes.push_back(s);
     }
     strokes.push_back(Points({{coordinate(rng), coordinate(rng)}}, width(rng)));  // a dot
-    CPointGrid grid;
     // The drawing's size covers its ink, so later ink inside it fits.
-    grid.Build(strokes, 205, 205);
-    // Some strokes come later, as strokes added to a drawing do.
+    SGrid g(strokes, 205, 205);
+    // Some of the grid is worked out before more strokes come, some after.
+    g.grid.MayHold(50, 50, 2);
     CStroke later;
     for (int j = 0; j < 4; ++j) later.Append(5 + coordinate(rng) * 0.95f, 5 + coordinate(rng) * 0.95f, 2);
-    ForEachSegment(later, 5, [&grid](const SSegment& s) { ASSERT_TRUE(grid.Mark(s)); });
+    ASSERT_TRUE(g.Add(later, 5));
     strokes.push_back(later);
     int said_no = 0;
     for (int q = 0; q < 2000; ++q) {
@@ -46,7 +63,7 @@ TEST(PointGridTest, NeverMissesInkTheEraserWouldTouch) {
       bool hit = false;
       for (size_t k = 0; k < strokes.size(); ++k)
         ForEachSegment(strokes[k], int(k), [&](const SSegment& s) { hit = hit || Touches(s, x, y, r); });
-      bool maybe = grid.MayHold(x, y, r);
+      bool maybe = g.grid.MayHold(x, y, r);
       if (hit) {
         ASSERT_TRUE(maybe) << "round " << round << " at " << x << ", " << y << " r " << r;
       }
@@ -82,21 +99,19 @@ TEST(PointGridTest, CasesAtTheEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CPointGrid grid;
-    grid.Build({Points(c.points)}, 100, 100);
-    EXPECT_EQ(grid.MayHold(c.x, c.y, c.r), c.maybe);
+    SGrid g({Points(c.points)}, 100, 100);
+    EXPECT_EQ(g.grid.MayHold(c.x, c.y, c.r), c.maybe);
   }
 }
 
 TEST(PointGridTest, InkOutsideIsRefusedAndABuildTakesItIn) {
-  CPointGrid grid;
   std::vector<CStroke> strokes = {Points({{10, 10}})};
-  grid.Build(strokes, 20, 20);
+  SGrid g(strokes, 20, 20);
   strokes.push_back(Points({{500, 400}}));
-  ForEachSegment(strokes.back(), 1, [&grid](const SSegment& s) { EXPECT_FALSE(grid.Mark(s)); });
-  grid.Build(strokes, 20, 20);
-  EXPECT_TRUE(grid.MayHold(501, 400, 2));
-  EXPECT_FALSE(grid.MayHold(300, 300, 2));
+  EXPECT_FALSE(g.Add(strokes.back(), 1));
+  g.grid.Build(strokes, 20, 20, g.index);
+  EXPECT_TRUE(g.grid.MayHold(501, 400, 2));
+  EXPECT_FALSE(g.grid.MayHold(300, 300, 2));
 }
 
 TEST(PointGridTest, UnbuiltGridSaysMaybe) {

@@ -155,13 +155,15 @@ void CBoundDrawing::EraseAt(float x, float y, float r, std::vector<std::pair<int
   EnsureLoaded();
   EnsureCells();
   if (!grid_ready) {
-    grid.Build(strokes, width, height);
+    grid.Build(strokes, width, height, cells);
     grid_ready = true;
   }
-  // Most places hold no ink near: the grid says so from one word.
-  if (!grid.MayHold(x, y, r)) return;
+  // Most places hold no ink near: the grid says so from one word, and
+  // otherwise says where the ink near lies.
+  SInkArea near{x - r, y - r, x + r, y + r};
+  if (!grid.MayHold(x, y, r, &near)) return;
   bool changed = false;
-  for (int s; (s = cells.FindTouching(x, y, r)) >= 0;) {
+  for (int s; (s = cells.FindTouching(x, y, r, near.x0, near.x1, near.y0, near.y1)) >= 0;) {
     if (removed) removed->emplace_back(s, strokes[size_t(s)]);
     RemoveStroke(s);
     changed = true;
