@@ -13,6 +13,8 @@
 
 #include "drawing/base64.h"
 #include "drawing/drawing_payload.h"
+#include "drawing/point_grid.h"
+#include "drawing/segment_index.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
@@ -87,6 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   for (const CStroke& s : record.strokes)
     if (s.xcoords.empty() || s.ycoords.size() != s.xcoords.size() || s.widths.size() != s.xcoords.size()) abort();
+  // The eraser over whatever was read: its pixel grid never rules out ink
+  // that the cell index finds, whatever the coordinates (huge, infinite,
+  // not numbers).
+  CSegmentIndex index;
+  for (size_t k = 0; k < record.strokes.size(); ++k) index.Add(record.strokes[k], int(k));
+  CPointGrid grid;
+  grid.Build(record.strokes, record.width, record.height, index);
+  for (size_t k = 0; k < record.strokes.size() && k < 16; ++k) {
+    const CStroke& s = record.strokes[k];
+    for (float r : {0.5f, 2.0f, 3.0f}) {
+      const float x = s.xcoords.back() + r * 0.7f, y = s.ycoords[0] - r * 0.3f;
+      if (!grid.MayHold(x, y, r) && index.FindTouching(x, y, r) >= 0) abort();
+    }
+  }
   if (!ok) return 0;
   // A payload read completely writes back to the same record.
   StrokeRecord again;
