@@ -29,6 +29,10 @@ public:
   void SetDocumentDirectory(const std::string& directory) { document_directory = directory; }
   const std::string& DocumentDirectory() const { return document_directory; }
   void SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
+  // Counts the times the text was put in anew outside the user's editing
+  // (a note loaded, or read again): work asked for on the old text, such
+  // as a paste waiting for the clipboard, must not land in the new one.
+  unsigned TextGeneration() const { return text_generation; }
 
   // Markup hiding switches.
   void EnableFullRendering();
@@ -156,6 +160,7 @@ private:
   std::unique_ptr<CPenInput> pen_input;
   bool pen_editing = false;  // a stroke commit changes the text
   std::string document_directory;
+  unsigned text_generation = 0;
   bool full_rendering = true;
   class CToggleIndex* toggle_index = nullptr;
   std::unique_ptr<class CUndoManager> undo_manager;
