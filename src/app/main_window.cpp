@@ -64,6 +64,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   notebook.signal_link_activated().connect(sigc::mem_fun(*this, &CMainWindow::OnLinkActivated));
 
   BuildInfoBars();
+  BuildReadOnlyBar();
   editor_column.pack_start(note_export.Bar(), false, false);
   editor_column.pack_start(editor_scroll, true, true);
   ConnectSearch();

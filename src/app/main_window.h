@@ -57,7 +57,9 @@ public:
 
   // What the note tree asks of the window.
   bool OpenNote(const std::string& notePath) override;
-  void RenameOpenNote(const std::string& notePath) override { SetActiveDocument(notePath); }
+  // The open note's new path after a rename or move of it or of a folder
+  // above it; the editor's folder follows (pasted images, links, export).
+  void RenameOpenNote(const std::string& notePath) override;
   bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
   // True until the note named by the configuration has been opened.
@@ -89,6 +91,9 @@ public:
   // was made (which it offers to open).
   Gtk::InfoBar& SaveErrorBar() { return save_error_bar; }
   Gtk::InfoBar& ConflictBar() { return conflict_bar; }
+  // Shown while the open note is read-only, saying why.
+  Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
+  const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
   const std::string& ConflictCopyPath() const { return conflict_copy_path; }
 
 private:
@@ -124,6 +129,15 @@ private:
   void OnNoteFileEvent(const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>&,
                        Gio::FileMonitorEvent event);
   void BuildInfoBars();
+  void BuildReadOnlyBar();
+  // Records whether the open note is shown read-only (its bytes are not
+  // UTF-8), showing or hiding the bar that says so.
+  void SetReadOnly(bool readOnly);
+  // A save of a read-only note: nothing to write, and a failure should
+  // the editor hold a change after all.
+  bool SaveReadOnly(gint64 pending);
+  // The absolute folder of a note path's file.
+  std::string NoteFolder(const std::string& notePath);
   void ShowSaveError(const std::string& cause, bool refused);
   void HideSaveError();
   void ShowConflict(const std::string& copyPath);
@@ -152,6 +166,8 @@ private:
   std::string conflict_copy_path;
   Gtk::InfoBar save_error_bar, conflict_bar;
   Gtk::Label save_error_label, conflict_label;
+  Gtk::InfoBar read_only_bar;
+  Gtk::Label read_only_label;
   sigc::connection close_connection, autosave_connection;
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();

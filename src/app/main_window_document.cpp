@@ -55,7 +55,7 @@ bool CMainWindow::OpenDocument(const std::string& notePath) {
     ShowSaveError(save_error, true);
     return false;
   }
-  read_only_note = false;
+  SetReadOnly(false);
   if (notePath.empty()) {
     notebook.set_editable(false);
     notebook.set_can_focus(false);
@@ -116,7 +116,7 @@ bool CMainWindow::LoadNote(const std::string& notePath, bool keepLine) {
   synced_bytes = std::make_shared<const std::string>(std::move(bytes));
   // Loading is no edit: nothing is saved until the user changes the text.
   notebook.last_change_time = 0;
-  read_only_note = !valid;
+  SetReadOnly(!valid);
   notebook.set_editable(valid);
   return true;
 }
@@ -143,7 +143,8 @@ bool CMainWindow::SaveNote(bool background, bool leaving) {
   EndWriteInProgress();
   const gint64 pending = notebook.last_change_time;
   notebook.last_change_time = 0;
-  if (open_note_path.empty() || read_only_note) return true;
+  if (open_note_path.empty()) return true;
+  if (read_only_note) return SaveReadOnly(pending);
 
   const std::string file = NoteFile(open_note_path);
   const note_sync::SFileIdentity disk = note_sync::ReadIdentity(file);
@@ -247,6 +248,7 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   else
     set_title(notePath + " - Quillon");
   config["active_document"] = notePath;
+  if (notePath.empty()) notebook.SetDocumentDirectory("");
   WatchOpenNote();
 }
 

@@ -16,6 +16,9 @@ public:
   virtual ~IPenEditor() = default;
   virtual Gtk::TextView& View() = 0;
   virtual Gtk::DrawingArea& Overlay() = 0;
+  // False while the note may not be changed (read-only, or no note open):
+  // the pen then draws, erases and deletes nothing.
+  virtual bool Editable() = 0;
   virtual bool IsLink(const Gtk::TextIter& at) = 0;
   // Target of the link at a point in buffer coordinates, or "".
   virtual Glib::ustring LinkAt(int x, int y) = 0;

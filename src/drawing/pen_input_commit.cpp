@@ -58,6 +58,12 @@ void CPenInput::ClearOverlay() {
 void CPenInput::CommitStroke() {
   CStroke& stroke = state.active_stroke;
   if (stroke.xcoords.empty()) return;
+  if (!editor.Editable()) {
+    // The note became read-only under the pen: the ink goes.
+    stroke.Reset();
+    ClearOverlay();
+    return;
+  }
   Gtk::TextView& view = editor.View();
   Glib::RefPtr<Gtk::TextBuffer> buffer = view.get_buffer();
 
@@ -182,6 +188,7 @@ std::vector<CBoundDrawing*> CPenInput::Drawings() {
 }
 
 void CPenInput::EraseUnder(float x, float y) {
+  if (!editor.Editable()) return;
   Gtk::TextIter i = IterAtPosition(editor.View(), int(x), int(y));
   CBoundDrawing* d = DrawingAt(i);
   if (!d) return;
@@ -218,7 +225,7 @@ bool CPenInput::HasSelection() {
 }
 
 bool CPenInput::DeleteSelection() {
-  if (!HasSelection()) return false;
+  if (!HasSelection() || !editor.Editable()) return false;
   Glib::RefPtr<Gtk::TextBuffer> buffer = editor.View().get_buffer();
   auto anchors = std::move(selected);
   selected.clear();

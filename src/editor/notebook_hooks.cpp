@@ -16,6 +16,7 @@ public:
 
   Gtk::TextView& View() override { return notebook; }
   Gtk::DrawingArea& Overlay() override { return notebook.overlay; }
+  bool Editable() override { return notebook.get_editable(); }
   bool IsLink(const Gtk::TextIter& at) override { return notebook.source_buffer->iter_has_context_class(at, "link"); }
   Glib::ustring LinkAt(int x, int y) override { return notebook.LinkAt(x, y); }
   void ActivateLink(const Glib::ustring& target) override { notebook.link_activated.emit(target); }
