@@ -90,6 +90,9 @@ private:
   // The same for a note, whose name `stem` is then the typed one without
   // a typed ".md" ending.
   bool AcceptNoteName(const std::string& typed, std::string& stem);
+  // After a note moved to another folder: the pictures it shows from
+  // ".images" come along; what could not come is shown.
+  void CarryImages(const std::string& oldPath, const std::string& newPath);
   // Tells the user in a dialog beside the window, without waiting.
   void ShowProblem(const std::string& primary, const std::string& secondary);
   // A failed file operation: a line on standard error and a dialog.
