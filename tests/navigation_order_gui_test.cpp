@@ -128,3 +128,64 @@ TEST_F(NavigationOrder, SingleChangesFindTheirPlace) {
   EXPECT_EQ(Level("/F"), "b,d,e,+");
   testing::internal::GetCapturedStdout();
 }
+
+// A level of thousands, filled in one go, is in the order that comparing
+// its rows pairwise gives, and the store keeps it sorted afterwards.
+TEST_F(NavigationOrder, ALargeLevelIsFilledInOrder) {
+  CollationPinned collation;
+  MakeFolder("/big");
+  for (int i = 0; i < 3000; ++i) {
+    // Scrambled names, some only in case or in their digits apart.
+    const int k = (i * 7919) % 3000;
+    MakeNote("/big/" + std::string(k % 3 ? "n" : "N") + std::to_string(k) + ".md");
+  }
+  MakeFolder("/big/sub");
+  Start();
+  view->expand_row(PathOf("/big"), false);
+  auto rows = Row("/big")->children();
+  ASSERT_EQ(rows.size(), 3002u);
+  auto previous = rows.begin();
+  for (auto it = std::next(previous); it != rows.end(); previous = it++)
+    ASSERT_EQ(nav->CompareRows(previous, it), -1)
+        << Glib::ustring((*previous)[Cols().name]) << " before " << Glib::ustring((*it)[Cols().name]);
+  EXPECT_EQ((*previous)[Cols().type], ROW_NEW_ENTRY);
+  EXPECT_EQ(Type("/big/sub"), ROW_FOLDER_UNLOADED);
+  EXPECT_EQ(Level("/big/sub"), "+");
+
+  // Sorting is on again for single changes.
+  (*rows.begin())[Cols().name] = "zzz";
+  EXPECT_EQ(Glib::ustring((*std::prev(rows.end(), 2))[Cols().name]), "zzz");
+}
+
+// The window shows before the notes base is read: nothing is read until
+// the load, or until something needs the rows.
+TEST_F(NavigationOrder, TheTopLevelIsReadWhenAskedFor) {
+  MakeNote("/a.md");
+  MakeFolder("/f");
+  MakeNote("/f/n.md");
+  FakeTreeHost host;
+  host.open = host.current = "/a.md";
+  view = std::make_unique<Gtk::TreeView>();
+  window.add(*view);
+  nav = std::make_unique<CNavigationView>();
+  nav->SetBasePath(base);
+  nav->Attach(&host, view.get(), false);
+  RunUntilIdle();
+  EXPECT_EQ(Level(), "");
+  nav->LoadTopLevel();
+  EXPECT_EQ(Level(), "a,f,+");
+  EXPECT_EQ(SelectedPath(), "/a.md");
+  nav->LoadTopLevel();  // once only
+  EXPECT_EQ(Level(), "a,f,+");
+
+  // Revealing a note reads what it needs first.
+  Stop();
+  view = std::make_unique<Gtk::TreeView>();
+  window.add(*view);
+  nav = std::make_unique<CNavigationView>();
+  nav->SetBasePath(base);
+  nav->Attach(&host, view.get(), false);
+  nav->SelectPath("/f/n.md");
+  EXPECT_EQ(SelectedPath(), "/f/n.md");
+  EXPECT_EQ(Level(), "a,f,+");
+}

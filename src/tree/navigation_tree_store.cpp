@@ -12,6 +12,34 @@ Glib::RefPtr<CNavigationTreeStore> CNavigationTreeStore::create(const Columns& c
 CNavigationTreeStore::CNavigationTreeStore(const Columns& columns, CNavigationView* owner)
     : Gtk::TreeStore(columns), columns(&columns), owner(owner) {}
 
+namespace {
+GtkTreeModelIface* StoreModelInterface() {
+  static GtkTreeModelIface* iface = static_cast<GtkTreeModelIface*>(
+      g_type_interface_peek(g_type_class_ref(GTK_TYPE_TREE_STORE), GTK_TYPE_TREE_MODEL));
+  return iface;
+}
+}  // namespace
+
+std::string CNavigationTreeStore::Text(const GtkTreeIter* row,
+                                       const Gtk::TreeModelColumn<Glib::ustring>& column) const {
+  GValue value = G_VALUE_INIT;
+  StoreModelInterface()->get_value(GTK_TREE_MODEL(const_cast<GtkTreeStore*>(gobj())), const_cast<GtkTreeIter*>(row),
+                                   column.index(), &value);
+  const char* text = g_value_get_string(&value);
+  std::string result = text ? text : "";
+  g_value_unset(&value);
+  return result;
+}
+
+int CNavigationTreeStore::Number(const GtkTreeIter* row, const Gtk::TreeModelColumn<int>& column) const {
+  GValue value = G_VALUE_INIT;
+  StoreModelInterface()->get_value(GTK_TREE_MODEL(const_cast<GtkTreeStore*>(gobj())), const_cast<GtkTreeIter*>(row),
+                                   column.index(), &value);
+  const int result = g_value_get_int(&value);
+  g_value_unset(&value);
+  return result;
+}
+
 int CNavigationTreeStore::RowType(const Gtk::TreeModel::Path& path) const {
   // The toolkit's get_iter is not const, though it changes nothing.
   auto it = const_cast<CNavigationTreeStore*>(this)->get_iter(path);
