@@ -73,6 +73,11 @@ void CNavigationView::LoadTopLevel() {
   tree_view->set_model(store);
   // Folders reopen as they were left.
   ExpandAndSelect(store->children());
+  // The cursor goes where focus puts it in a view that had its rows from
+  // the start: on the note about to be opened, where the walk to the next
+  // and the previous note begins.
+  if (CursorPath().empty())
+    if (auto selected = tree_view->get_selection()->get_selected()) tree_view->set_cursor(store->get_path(selected));
 }
 
 void CNavigationView::RenderName(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row) {
