@@ -188,4 +188,16 @@ TEST_F(NavigationOrder, TheTopLevelIsReadWhenAskedFor) {
   nav->SelectPath("/f/n.md");
   EXPECT_EQ(SelectedPath(), "/f/n.md");
   EXPECT_EQ(Level(), "a,f,+");
+
+  // A note made while the notes base is being read (a conflict copy) is
+  // listed once, whether the read saw it or not.
+  Stop();
+  view = std::make_unique<Gtk::TreeView>();
+  window.add(*view);
+  nav = std::make_unique<CNavigationView>();
+  nav->SetBasePath(base);
+  nav->Attach(&host, view.get(), false);
+  MakeNote("/b.md");
+  nav->ShowNewNote("/b.md");
+  EXPECT_EQ(Level(), "a,b,f,+");
 }

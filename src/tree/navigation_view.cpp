@@ -5,10 +5,6 @@
 
 #include "tree/tree_rules.h"
 
-namespace {
-const char* const kScanAttributes = "standard::name,standard::type,xattr::qlorder,xattr::qlexpand";
-}
-
 CNavigationView::CNavigationView() : store(CNavigationTreeStore::create(columns, this)) {
   // Straight from the toolkit: the bindings' wrapper makes two iterator
   // objects for every comparison.
@@ -32,29 +28,21 @@ std::string CNavigationView::RowPath(const Gtk::TreeModel::const_iterator& row) 
 }
 
 void CNavigationView::Populate(const std::string& folder, const Gtk::TreeModel::iterator& parent) {
-  // The whole directory is read before any row is made, so a failing scan
-  // leaves the level as it was.
-  std::vector<SLevelEntry> entries;
-  try {
-    auto directory = Gio::File::create_for_path(base_path + folder);
-    auto enumerator = directory->enumerate_children(kScanAttributes, Gio::FILE_QUERY_INFO_NONE);
-    while (auto info = enumerator->next_file()) {
-      SLevelEntry entry;
-      entry.name = info->get_name();
-      if (IsHiddenName(entry.name)) continue;
-      entry.folder = info->get_file_type() == Gio::FILE_TYPE_DIRECTORY;
-      if (!entry.folder && !IsNoteName(entry.name, &entry.name)) continue;
-      entry.order = info->get_attribute_as_string("xattr::qlorder");
-      entry.expanded = entry.folder && !info->get_attribute_string("xattr::qlexpand").empty();
-      entries.push_back(std::move(entry));
-    }
-  } catch (const Glib::Error& error) {
-    printf("Gio error when expanding directory: %s\n", error.what().c_str());
+  SFolderRead read;
+  read.ok = files.ReadFolder(folder, read.entries, read.error);
+  FillFromRead(folder, parent, read);
+}
+
+void CNavigationView::FillFromRead(const std::string& folder, const Gtk::TreeModel::iterator& parent,
+                                   const SFolderRead& read) {
+  // The whole directory was read before any row is made, so a failing
+  // scan leaves the level as it was.
+  if (!read.ok) {
+    printf("Gio error when expanding directory: %s\n", read.error.c_str());
     fflush(stdout);
     return;
   }
-  SortLevel(entries);
-  FillLevel(folder + "/", parent, entries);
+  FillLevel(folder + "/", parent, read.entries);
 }
 
 // Rows go in from the last to the first, each in front of the one before:
@@ -70,14 +58,13 @@ void CNavigationView::FillLevel(const std::string& dir, const Gtk::TreeModel::it
   filling = level.empty() || (level.size() == 1 && (*level.begin())[columns.type] == ROW_NEW_ENTRY);
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     GtkTreeIter row;
-    const std::string name = e->name;
-    gtk_tree_store_insert_with_values(gstore, &row, parentIter, 0, columns.name.index(), name.c_str(),
+    gtk_tree_store_insert_with_values(gstore, &row, parentIter, 0, columns.name.index(), e->name.c_str(),
                                       columns.dir.index(), dir.c_str(), columns.ext.index(), e->folder ? "" : ".md",
                                       columns.order.index(), e->order.c_str(), columns.type.index(),
                                       e->folder ? ROW_FOLDER_UNLOADED : ROW_NOTE, columns.expanded.index(),
                                       e->expanded ? 1 : 0, -1);
     if (e->folder) {
-      const std::string inner = dir + name + "/";
+      const std::string inner = dir + e->name + "/";
       GtkTreeIter plus;
       gtk_tree_store_insert_with_values(gstore, &plus, &row, -1, columns.name.index(), "+", columns.dir.index(),
                                         inner.c_str(), columns.ext.index(), "", columns.order.index(), "",
@@ -93,8 +80,8 @@ void CNavigationView::ShowNewNote(const std::string& notePath) {
   const std::string folder = notePath.substr(0, slash), name = notePath.substr(slash + 1);
   std::string stem;
   if (IsHiddenName(name) || !IsNoteName(name, &stem)) return;
-  // Not read yet: the first read lists it.
-  if (!loaded) return;
+  // A read of the notes base made before the note existed would miss it.
+  LoadTopLevel();
   // Down through the folders read so far to the note's own.
   auto rows = store->children();
   if (!folder.empty()) {

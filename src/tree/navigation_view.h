@@ -2,8 +2,10 @@
 
 #include <gtkmm.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tree/navigation_tree_store.h"
 #include "tree/tree_files.h"
@@ -75,6 +77,12 @@ public:
   Gtk::MessageDialog* ProblemDialog() { return problem_dialog.get(); }
 
 private:
+  struct SFolderRead {
+    bool ok = false;
+    std::vector<SLevelEntry> entries;  // sorted
+    std::string error;
+  };
+  void FillFromRead(const std::string& folder, const Gtk::TreeModel::iterator& parent, const SFolderRead& read);
   // Puts sorted entries into a level, its "+" row (if any) staying last.
   void FillLevel(const std::string& dir, const Gtk::TreeModel::iterator& parent,
                  const std::vector<SLevelEntry>& entries);
@@ -116,6 +124,8 @@ private:
   std::unique_ptr<Gtk::MessageDialog> problem_dialog;
   bool filling = false;  // FillLevel is putting rows in their order
   bool loaded = false;   // LoadTopLevel has run
+  // The notes base, read on a thread of its own while the window shows.
+  std::future<SFolderRead> top_level_read;
   sigc::connection editing_started_connection, edited_connection, row_activated_connection,
       test_expand_connection, row_expanded_connection, row_collapsed_connection,
       button_press_connection;

@@ -57,7 +57,16 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   context_menu.append(*item);
   context_menu.accelerate(*tree_view);
   context_menu.show_all();
-  if (loadNow) LoadTopLevel();
+  if (loadNow) {
+    LoadTopLevel();
+    return;
+  }
+  // Read meanwhile; the rows are made on the main loop by LoadTopLevel.
+  top_level_read = std::async(std::launch::async, [files = files]() {
+    SFolderRead read;
+    read.ok = files.ReadFolder("", read.entries, read.error);
+    return read;
+  });
 }
 
 void CNavigationView::LoadTopLevel() {
@@ -65,7 +74,10 @@ void CNavigationView::LoadTopLevel() {
   loaded = true;
   // Filled apart from the view, which then takes the level in one go.
   tree_view->unset_model();
-  Populate("", Gtk::TreeModel::iterator());
+  if (top_level_read.valid())
+    FillFromRead("", Gtk::TreeModel::iterator(), top_level_read.get());
+  else
+    Populate("", Gtk::TreeModel::iterator());
   Gtk::TreeModel::Row top = *store->append();
   top[columns.type] = ROW_NEW_ENTRY;
   top[columns.name] = "+";
