@@ -197,6 +197,7 @@ TEST_F(NavigationOrder, TheTopLevelIsReadWhenAskedFor) {
   nav = std::make_unique<CNavigationView>();
   nav->SetBasePath(base);
   nav->Attach(&host, view.get(), false);
+  nav->ReadTopLevelAhead();
   MakeNote("/b.md");
   nav->ShowNewNote("/b.md");
   EXPECT_EQ(Level(), "a,b,f,+");

@@ -115,6 +115,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         first_drawn.disconnect();
         first_open.disconnect();
+        // The sidebar's read goes on meanwhile, on a thread of its own.
+        navigation.ReadTopLevelAhead();
         first_open = Glib::signal_idle().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote));
         return false;
       },

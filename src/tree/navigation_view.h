@@ -27,6 +27,9 @@ public:
   // by the first operation that needs the rows, so that a window can show
   // before a large base is read.
   void Attach(CTreeHost* host, Gtk::TreeView* view, bool loadNow = true);
+  // Starts reading the notes base on a thread of its own, for the
+  // LoadTopLevel to come.
+  void ReadTopLevelAhead();
   // The initial load: the top level, the folders stored as expanded and
   // the current note selected. Once; later calls do nothing.
   void LoadTopLevel();

@@ -57,11 +57,12 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   context_menu.append(*item);
   context_menu.accelerate(*tree_view);
   context_menu.show_all();
-  if (loadNow) {
-    LoadTopLevel();
-    return;
-  }
-  // Read meanwhile; the rows are made on the main loop by LoadTopLevel.
+  if (loadNow) LoadTopLevel();
+}
+
+void CNavigationView::ReadTopLevelAhead() {
+  if (loaded || top_level_read.valid()) return;
+  // The rows are made on the main loop, by LoadTopLevel.
   top_level_read = std::async(std::launch::async, [files = files]() {
     SFolderRead read;
     read.ok = files.ReadFolder("", read.entries, read.error);
