@@ -136,12 +136,14 @@ void BM_ExpandFolder(benchmark::State& state) {
   const std::string base = Base(int(state.range(0)));
   STimes total;
   for (auto _ : state) {
+    // Stored as collapsed, so that the folder is read when it expands and
+    // not already at start-up.
+    Gio::File::create_for_path(base + "/big")->set_attribute_string("xattr::qlexpand", "", Gio::FILE_QUERY_INFO_NONE);
     Sidebar sidebar(base);
     sidebar.nav.Attach(nullptr, &sidebar.view);
     RunUntilIdle();
-    // Stored expansion is not what is measured here.
     auto big = sidebar.Find(sidebar.nav.Store()->children(), "/big");
-    sidebar.view.collapse_row(sidebar.nav.Store()->get_path(big));
+    if ((*big)[sidebar.nav.Columns().type] != ROW_FOLDER_UNLOADED) return state.SkipWithError("folder read already");
     CStopwatch watch;
     sidebar.view.expand_row(sidebar.nav.Store()->get_path(big), false);
     RunUntilIdle();
