@@ -38,7 +38,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   use_headerbar = config["use_headerbar"].asBool();
   if (use_headerbar) BuildHeaderBar();
 
-  navigation.Attach(this, &tree_view);
+  // The notes base is read once the window and its note are shown.
+  navigation.Attach(this, &tree_view, false);
   tree_view.get_style_context()->add_class("sidebar");
   tree_view.get_style_context()->add_class("nemo-window");
   sidebar.add(tree_view);
@@ -115,6 +116,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         first_drawn.disconnect();
         first_open.disconnect();
+        // The sidebar's read goes on meanwhile, on a thread of its own.
+        navigation.ReadTopLevelAhead();
         first_open = Glib::signal_idle().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote));
         return false;
       },
@@ -135,12 +138,19 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 bool CMainWindow::OpenFirstNote() {
   first_drawn.disconnect();
   if (open_note_path.empty() && current_note_path == first_note) OpenDocument(first_note);
+  // The sidebar fills right after; a large notes base takes a moment to read.
+  tree_load.disconnect();
+  tree_load = Glib::signal_idle().connect([this]() {
+    navigation.LoadTopLevel();
+    return false;
+  });
   return false;
 }
 
 CMainWindow::~CMainWindow() {
   first_drawn.disconnect();
   first_open.disconnect();
+  tree_load.disconnect();
   autosave_connection.disconnect();
   note_check_connection.disconnect();
   close_connection.disconnect();

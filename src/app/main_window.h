@@ -62,8 +62,9 @@ public:
   void RenameOpenNote(const std::string& notePath) override;
   bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
-  // True until the note named by the configuration has been opened.
-  bool FirstOpenPending() const { return first_open.connected(); }
+  // True until the note named by the configuration has been opened and
+  // the sidebar has read the notes base.
+  bool FirstOpenPending() const { return first_open.connected() || tree_load.connected(); }
   const std::string& CurrentNotePath() const override { return current_note_path; }
   const std::string& ConfigPath() const { return config_path; }
   const std::string& DefaultNotesPath() const { return default_notes_path; }
@@ -172,7 +173,7 @@ private:
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();
   std::string first_note;
-  sigc::connection first_drawn, first_open;
+  sigc::connection first_drawn, first_open, tree_load;
   Gtk::HBox main_box{false, 0};
   std::string config_path, default_notes_path, resource_path;
   Json::Value config;
