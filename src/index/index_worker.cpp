@@ -85,13 +85,6 @@ void CIndexWorker::Run() {
   g_main_context_push_thread_default(context);
   Open();
   UpdateAll();
-  // Damage where the update did not look shows only in a full check.
-  if (db && !stop && !db->Healthy()) {
-    db.reset();
-    CIndexDatabase::MoveAside(file, "is damaged");
-    Open();
-    UpdateAll();
-  }
   if (!stop) g_main_loop_run(loop);
   watches.clear();
   db.reset();
@@ -101,6 +94,13 @@ void CIndexWorker::Run() {
 void CIndexWorker::Open() {
   try {
     db = std::make_unique<CIndexDatabase>(file, base);
+    // Damage where no update or query would look shows only in a check of
+    // every page, which takes a moment: done here, in the background.
+    if (!db->Healthy()) {
+      db.reset();
+      CIndexDatabase::MoveAside(file, "is damaged");
+      db = std::make_unique<CIndexDatabase>(file, base);
+    }
     if (on_opened) on_opened();
   } catch (const CIndexError& error) {
     if (on_error) on_error(error.what());
