@@ -133,10 +133,10 @@ TEST_F(SearchIndex, AHitInTheFileNameRanksFirst) {
   for (int i = 0; i < 40; ++i) many += "orchid orchid orchid\n";
   Write("/Greenhouse.md", many);
   Write("/Plants/Orchid care.md", "water weekly\n");
-  Write("/Short.md", "orchid\n");
+  Write("/Short.md", "a short note with one orchid among other words\n");
+  for (int i = 0; i < 8; ++i) Write("/Other " + std::to_string(i) + ".md", "tulips and roses\n");
   auto results = Find("orchid");
-  ASSERT_EQ(Paths(results).size(), 3u);
-  EXPECT_EQ(results.notes[0].path, "/Plants/Orchid care.md");
+  ASSERT_EQ(Paths(results), (PathList{"/Plants/Orchid care.md", "/Greenhouse.md", "/Short.md"}));
   EXPECT_TRUE(results.notes[0].in_name);
   EXPECT_TRUE(results.notes[0].lines.empty());
   EXPECT_FALSE(results.notes[1].in_name);

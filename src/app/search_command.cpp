@@ -8,7 +8,6 @@
 #include "app/path_probe.h"
 #include "index/index_database.h"
 #include "index/index_updater.h"
-#include "index/note_index.h"
 #include "index/note_search.h"
 
 namespace {
@@ -67,7 +66,7 @@ int CSearchCommand::Run(FILE* out) {
     std::fprintf(stderr, "Error: The notes base %s is not a folder.\n", chosen.c_str());
     return 2;
   }
-  const std::string notes = CNoteIndex::Canonical(chosen);
+  const std::string notes = CIndexDatabase::Canonical(chosen);
   std::string typed;
   for (const std::string& word : words) {
     // A word given with blanks in it is one phrase, as the shell meant.

@@ -56,6 +56,8 @@ public:
   // The index file of a base inside `cacheDir`, named by a digest of the
   // base's canonical path.
   static std::string FileFor(const std::string& cacheDir, const std::string& canonicalBase);
+  // The canonical form of a base folder (itself when it does not exist).
+  static std::string Canonical(const std::string& base);
   // Renames a damaged index out of the way and says so on standard error.
   static void MoveAside(const std::string& file, const std::string& why);
 
@@ -100,4 +102,17 @@ private:
   std::string base;
   sqlite3* db = nullptr;
   std::map<const char*, sqlite3_stmt*> statements;
+
+  // Every note's path, folded file name and size, for ranking many
+  // candidates without a look-up each; read again when the file changed.
+  struct SNoteName {
+    std::string path;
+    std::string folded_name;
+    int64_t size;
+  };
+  const std::unordered_map<int64_t, SNoteName>& Names();
+  // Whether more than half the notes may hold all of the folded words.
+  bool MostNotesHold(const std::vector<std::string>& words);
+  std::unordered_map<int64_t, SNoteName> names;
+  int64_t names_version = -1;
 };

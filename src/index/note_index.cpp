@@ -37,13 +37,7 @@ CNoteIndex::~CNoteIndex() {
   g_main_context_unref(context);
 }
 
-std::string CNoteIndex::Canonical(const std::string& base) {
-  char* real = realpath(base.c_str(), nullptr);
-  if (!real) return base;
-  std::string result = real;
-  std::free(real);
-  return result;
-}
+std::string CNoteIndex::Canonical(const std::string& base) { return CIndexDatabase::Canonical(base); }
 
 void CNoteIndex::Deliver(std::function<void()> call) {
   auto* delivery = new SDelivery{shared, &shared->alive, std::move(call)};

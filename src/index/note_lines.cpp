@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/drawing_link.h"
 #include "index/text_fold.h"
@@ -19,11 +20,17 @@ struct SSpan {
   size_t end;
 };
 
+const char kOpening[] = "![](ql:";
+
+bool MayHoldLink(const std::string& text, size_t from, size_t to) {
+  return to > from && memmem(text.data() + from, to - from, kOpening, sizeof kOpening - 1) != nullptr;
+}
+
 std::vector<SSpan> TextSpans(const std::string& text, size_t from, size_t to) {
   std::vector<SSpan> spans;
   size_t at = from;
   SDrawingLink link;
-  while (at <= to && FindDrawingLink(text, at, link) && link.close < to) {
+  while (at <= to && MayHoldLink(text, at, to) && FindDrawingLink(text, at, link) && link.close < to) {
     spans.push_back({at, link.start});
     at = link.close + 1;
   }

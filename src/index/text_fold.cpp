@@ -87,7 +87,14 @@ std::string Fold(const std::string& text) {
 
 void AppendMapped(const std::string& source, size_t from, size_t to, SMapped& out) {
   if (!out.origin.empty()) out.origin.pop_back();
+  out.text.reserve(out.text.size() + (to - from) + 16);
+  out.origin.reserve(out.origin.size() + (to - from) + 17);
   Walk(source, from, to, [&out](size_t at, const char* bytes, size_t n) {
+    if (n == 1) {
+      out.text.push_back(*bytes);
+      out.origin.push_back(uint32_t(at));
+      return;
+    }
     out.text.append(bytes, n);
     out.origin.insert(out.origin.end(), n, uint32_t(at));
   });
