@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -163,5 +165,29 @@ TEST_F(SearchCommand, ADamagedIndexIsRebuiltWithANote) {
   const SRun run = Search({"alpha"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "/a.md:1: alpha\n");
+  EXPECT_EQ(run.err.rfind("INFO: ", 0), 0u) << run.err;
+}
+
+TEST_F(SearchCommand, SearchesTheNotesThemselvesWhileAWindowHoldsTheIndex) {
+  Write("/a.md", "alpha\n");
+  ASSERT_EQ(Search({"alpha"}).status, 0);
+  GDir* dir = g_dir_open((cache / "quillon").c_str(), 0, nullptr);
+  ASSERT_TRUE(dir);
+  std::string index;
+  while (const char* name = g_dir_read_name(dir))
+    if (g_str_has_suffix(name, ".sqlite")) index = cache / "quillon/" + name;
+  g_dir_close(dir);
+
+  // Another process writes the index for as long as the search runs.
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(index.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Write("/a.md", "alpha changed\n");
+  Write("/b.md", "alpha new\n");
+  const SRun run = Search({"alpha"});
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "/a.md:1: alpha changed\n/b.md:1: alpha new\n");
   EXPECT_EQ(run.err.rfind("INFO: ", 0), 0u) << run.err;
 }

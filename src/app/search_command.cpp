@@ -79,6 +79,8 @@ int CSearchCommand::Run(FILE* out) {
   for (int attempt = 0;; ++attempt) {
     try {
       CIndexDatabase db(file, notes);
+      // A window building the index holds it for writing for a long time.
+      db.SetBusyTimeout(1500);
       try {
         CIndexUpdater(db, notes).Update();
       } catch (const CIndexError& busy) {

@@ -242,6 +242,8 @@ void CIndexDatabase::CreateSchema() {
   }
 }
 
+void CIndexDatabase::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db, milliseconds); }
+
 bool CIndexDatabase::Healthy() {
   sqlite3_stmt* check = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) return false;

@@ -63,6 +63,9 @@ public:
 
   const std::string& File() const { return file; }
 
+  // How long a write waits for another process's (10 s unless set).
+  void SetBusyTimeout(int milliseconds);
+
   // Reads every page: false when the file is damaged anywhere, even
   // where no query has looked yet.
   bool Healthy();

@@ -14,6 +14,7 @@ const unsigned kSettleMs = 150;
 // between reports would hold back the last one.
 const int kRateLimitMs = 100;
 const auto kProgressEvery = std::chrono::milliseconds(100);
+const unsigned kBusyRetryMs = 1000;
 
 gboolean RunJob(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -118,11 +119,17 @@ void CIndexWorker::UpdateAll() {
 
 template <typename F>
 void CIndexWorker::Guarded(F update) {
+  const std::set<std::string> asked = dirty;
   for (int attempt = 0; db && attempt < 2; ++attempt) {
     try {
       update();
       return;
     } catch (const CIndexError& error) {
+      if (error.busy) {
+        // Another process is writing the index: try again in a while.
+        for (const auto& path : asked) MarkDirty(path, kBusyRetryMs);
+        return;
+      }
       if (!error.damaged || attempt > 0) {
         if (on_error) on_error(error.what());
         return;
