@@ -19,8 +19,8 @@ const char kSchemaVersion[] = "1";
 
 const char* const kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID",
-    "CREATE TABLE notes(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER, mtime INTEGER, "
-    "inode INTEGER)",
+    ("CREATE TABLE notes(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER, mtime INTEGER, "
+     "inode INTEGER)"),
     // Folded text; substrings of three or more characters through trigrams.
     "CREATE VIRTUAL TABLE notes_text USING fts5(name, path, body, tokenize='trigram case_sensitive 1')",
     // Which one- and two-character strings each note holds, for words the

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/note_link.h"
 #include "index/index_updater.h"
 #include "tree/tree_rules.h"
 
@@ -62,7 +63,10 @@ CIndexWorker::~CIndexWorker() {
 void CIndexWorker::Start() { thread = std::thread([this]() { Run(); }); }
 
 void CIndexWorker::Touch(const std::string& notePath) {
-  Post([this, notePath]() { MarkDirty(notePath, 0); });
+  // Inside the base whatever the caller passes: ".." never climbs out.
+  std::string path = note_link::Resolve("", notePath);
+  if (path == "/") path.clear();
+  Post([this, path]() { MarkDirty(path, 0); });
 }
 
 void CIndexWorker::Rebuild() {
@@ -197,7 +201,9 @@ void CIndexWorker::Watch(const std::string& folder) {
   GFileMonitor* monitor = g_file_monitor_directory(dir, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
   g_object_unref(dir);
   if (!monitor) {
-    if (on_error) on_error(std::string("cannot watch ") + base + folder + ": " + error->message);
+    // Once: past the system's limit of watches every folder fails alike.
+    if (on_error && !watch_failed) on_error(std::string("cannot watch ") + base + folder + ": " + error->message);
+    watch_failed = true;
     g_error_free(error);
     return;
   }

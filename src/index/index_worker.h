@@ -64,4 +64,5 @@ private:
   std::set<std::string> dirty;
   GSource* flush_source = nullptr;
   bool updating_all = false;
+  bool watch_failed = false;
 };
