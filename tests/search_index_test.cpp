@@ -277,3 +277,25 @@ TEST_F(SearchIndex, ADamagedOrForeignIndexIsMovedAsideAndBuiltAnew) {
     EXPECT_TRUE(PathExists(IndexFile() + ".damaged"));
   }
 }
+
+TEST_F(SearchIndex, AReaderSeesWhatAnotherConnectionWrote) {
+  Write("/a.md", "alpha\n");
+  CIndexDatabase reader(IndexFile(), Base());
+  {
+    CIndexDatabase writer(IndexFile(), Base());
+    CIndexUpdater(writer, Base()).Update();
+  }
+  // The reader keeps what it looked up, as typing asks for it again and
+  // again, until the index changes.
+  ASSERT_EQ(Paths(note_search::Search(reader, Base(), "alpha beta")), PathList{});
+  ASSERT_EQ(Paths(note_search::Search(reader, Base(), "alpha")), PathList{"/a.md"});
+  Write("/b.md", "alpha beta\n");
+  Write("/a.md", "gamma\n");
+  {
+    CIndexDatabase writer(IndexFile(), Base());
+    CIndexUpdater(writer, Base()).Update();
+  }
+  EXPECT_EQ(Paths(note_search::Search(reader, Base(), "alpha beta")), PathList{"/b.md"});
+  EXPECT_EQ(Paths(note_search::Search(reader, Base(), "alpha")), PathList{"/b.md"});
+  EXPECT_EQ(reader.Candidates({"alpha"}).size(), 1u);
+}

@@ -228,7 +228,11 @@ std::vector<std::string> CIndexDatabase::NotePaths() {
 size_t CIndexDatabase::NoteCount() {
   sqlite3_stmt* select = Statement("SELECT count(*) FROM notes");
   if (sqlite3_step(select) != SQLITE_ROW) Fail("count notes");
-  return size_t(sqlite3_column_int64(select, 0));
+  const size_t count = size_t(sqlite3_column_int64(select, 0));
+  // A statement left on its row would hold this connection's view of the
+  // index where it is.
+  sqlite3_reset(select);
+  return count;
 }
 
 void CIndexDatabase::RemoveId(int64_t id) {
@@ -256,6 +260,7 @@ void CIndexDatabase::RemoveId(int64_t id) {
 void CIndexDatabase::PutNote(const std::string& path, const SNoteStamp& stamp, const std::string& text,
                              const std::vector<std::string>& links) {
   names.clear();
+  word_hits.clear();
   sqlite3_stmt* find = Statement("SELECT id FROM notes WHERE path = ?1");
   Bind(find, 1, path);
   int64_t id = 0;
@@ -307,6 +312,7 @@ void CIndexDatabase::PutNote(const std::string& path, const SNoteStamp& stamp, c
 
 std::vector<std::string> CIndexDatabase::Remove(const std::string& path) {
   names.clear();
+  word_hits.clear();
   std::vector<std::pair<int64_t, std::string>> gone;
   sqlite3_stmt* select =
       Statement("SELECT id, path FROM notes WHERE path = ?1 OR (path > ?1 || '/' AND path < ?1 || '0')");

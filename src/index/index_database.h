@@ -114,8 +114,20 @@ private:
     int64_t size;
   };
   const std::unordered_map<int64_t, SNoteName>& Names();
+  // Changes when another connection has changed the index.
+  int64_t Version();
   // Whether more than half the notes may hold all of the folded words.
   bool MostNotesHold(const std::vector<std::string>& words);
+
+  // The notes holding one folded word, by id, with the word's bm25 rank
+  // when `ranked`; kept until the index changes.
+  struct SWordHits {
+    std::vector<std::pair<int64_t, double>> notes;
+    bool ranked = false;
+  };
+  const SWordHits& WordHits(const std::string& word);
+  std::map<std::string, SWordHits> word_hits;
+  int64_t word_hits_version = -1;
   std::unordered_map<int64_t, SNoteName> names;
   int64_t names_version = -1;
 };

@@ -23,46 +23,63 @@ std::string Quoted(const std::string& word) {
 
 }  // namespace
 
-std::vector<SCandidate> CIndexDatabase::Candidates(const std::vector<std::string>& words) {
-  std::string longWords, shortWords;
-  for (const std::string& word : words) {
-    std::string& to = text_fold::CharCount(word) >= 3 ? longWords : shortWords;
-    if (!to.empty()) to += " AND ";
-    to += Quoted(text_fold::CharCount(word) >= 3 ? word : index_sql::GramToken(word));
-  }
-  if (longWords.empty() && shortWords.empty()) return {};
-
-  // Each table answers on its own: asked together, SQLite would run the
-  // full-text query once for every note of the other.
-  auto run = [this](const char* sql, const std::string& match, auto row) {
+const CIndexDatabase::SWordHits& CIndexDatabase::WordHits(const std::string& word) {
+  auto kept = word_hits.find(word);
+  if (kept != word_hits.end()) return kept->second;
+  SWordHits hits;
+  auto run = [this, &hits](const char* sql, const std::string& match) {
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &select, nullptr) != SQLITE_OK) Fail("prepare search");
     Bind(select, 1, match);
     int step;
-    while ((step = sqlite3_step(select)) == SQLITE_ROW) row(select);
+    while ((step = sqlite3_step(select)) == SQLITE_ROW)
+      hits.notes.emplace_back(sqlite3_column_int64(select, 0), sqlite3_column_double(select, 1));
     sqlite3_finalize(select);
     if (step != SQLITE_DONE) Fail("search");
   };
-  std::vector<int64_t> shortIds;
-  if (!shortWords.empty()) {
-    run("SELECT rowid FROM grams WHERE grams MATCH ?1 ORDER BY rowid", shortWords,
-        [&shortIds](sqlite3_stmt* row) { shortIds.push_back(sqlite3_column_int64(row, 0)); });
-  }
-  std::vector<std::pair<int64_t, double>> found;  // id, rank
-  // Ranks cost as much again as the match when most notes hold every
-  // word, and then say little: bm25 gives a word in over half the notes
-  // almost no weight. Such searches rank by length, as bm25 would.
-  const bool ranked = !longWords.empty() && MostNotesHold(words) == false;
-  if (!longWords.empty()) {
-    run(ranked ? "SELECT rowid, bm25(notes_text, 10.0, 2.0, 1.0) FROM notes_text WHERE notes_text MATCH ?1"
-               : "SELECT rowid, NULL FROM notes_text WHERE notes_text MATCH ?1",
-        longWords, [&](sqlite3_stmt* row) {
-          const int64_t id = sqlite3_column_int64(row, 0);
-          if (shortWords.empty() || std::binary_search(shortIds.begin(), shortIds.end(), id))
-            found.emplace_back(id, sqlite3_column_double(row, 1));
-        });
+  if (text_fold::CharCount(word) >= 3) {
+    // Ranks cost as much again as the match when most notes hold the
+    // word, and then say little: bm25 gives such a word almost no weight.
+    hits.ranked = !MostNotesHold({word});
+    run(hits.ranked ? "SELECT rowid, bm25(notes_text, 10.0, 2.0, 1.0) FROM notes_text WHERE notes_text MATCH ?1"
+                    : "SELECT rowid, 0 FROM notes_text WHERE notes_text MATCH ?1",
+        Quoted(word));
   } else {
-    for (int64_t id : shortIds) found.emplace_back(id, 0);
+    run("SELECT rowid, 0 FROM grams WHERE grams MATCH ?1", Quoted(index_sql::GramToken(word)));
+  }
+  std::sort(hits.notes.begin(), hits.notes.end());
+  return word_hits.emplace(word, std::move(hits)).first->second;
+}
+
+std::vector<SCandidate> CIndexDatabase::Candidates(const std::vector<std::string>& words) {
+  if (words.empty()) return {};
+  // Each word is looked up on its own and kept while the index stays the
+  // same: typing adds a letter or a word, and the words before it are
+  // answered already. bm25 adds up over the words, so the sum of each
+  // word's rank is the rank of all of them. (Asked in one query, SQLite
+  // would also run the full-text match once for every note the grams
+  // table gives.)
+  const int64_t now = Version();
+  if (now != word_hits_version || word_hits.size() > 32) word_hits.clear();
+  word_hits_version = now;
+  std::vector<const SWordHits*> lists;
+  for (const std::string& word : words) lists.push_back(&WordHits(word));
+  std::sort(lists.begin(), lists.end(),
+            [](const SWordHits* a, const SWordHits* b) { return a->notes.size() < b->notes.size(); });
+  bool ranked = false;
+  for (const SWordHits* list : lists) ranked = ranked || list->ranked;
+
+  std::vector<std::pair<int64_t, double>> found;  // id, rank
+  for (const auto& [id, rank] : lists.front()->notes) {
+    double sum = rank;
+    bool all = true;
+    for (size_t i = 1; i < lists.size() && all; ++i) {
+      const auto& notes = lists[i]->notes;
+      auto at = std::lower_bound(notes.begin(), notes.end(), std::make_pair(id, -1e300));
+      all = at != notes.end() && at->first == id;
+      if (all) sum += at->second;
+    }
+    if (all) found.emplace_back(id, sum);
   }
 
   // A few notes are looked up one by one; many through the names kept.
@@ -92,7 +109,8 @@ std::vector<SCandidate> CIndexDatabase::Candidates(const std::vector<std::string
       sqlite3_reset(select);
     }
     if (!note) continue;
-    // The grams table knows no ranks: shorter notes first, as bm25 would.
+    // Without ranks (short words, words most notes hold) shorter notes
+    // come first, as bm25 would put them.
     SRanked r{{id, note->path, ranked ? rank : double(note->size)}, 0};
     for (const std::string& word : words)
       if (note->folded_name.find(word) != std::string::npos) ++r.nameHits;
@@ -127,11 +145,21 @@ bool CIndexDatabase::MostNotesHold(const std::vector<std::string>& words) {
   return fewest >= 0 && fewest * 2 > int64_t(NoteCount());
 }
 
-const std::unordered_map<int64_t, CIndexDatabase::SNoteName>& CIndexDatabase::Names() {
+int64_t CIndexDatabase::Version() {
+  // The version moves on only when a read sees another connection's
+  // commit: read something first.
+  sqlite3_stmt* read = Statement("SELECT 1 FROM meta LIMIT 1");
+  if (sqlite3_step(read) != SQLITE_ROW) Fail("read index");
+  sqlite3_reset(read);
   sqlite3_stmt* version = Statement("PRAGMA data_version");
   if (sqlite3_step(version) != SQLITE_ROW) Fail("read version");
   const int64_t now = sqlite3_column_int64(version, 0);
   sqlite3_reset(version);
+  return now;
+}
+
+const std::unordered_map<int64_t, CIndexDatabase::SNoteName>& CIndexDatabase::Names() {
+  const int64_t now = Version();
   // data_version sees other connections' commits; this one's own writes
   // clear the names where they happen.
   if (now == names_version && !names.empty()) return names;

@@ -134,6 +134,8 @@ void CNoteIndex::QueryLoop() {
       }
       job.run(db.get());
     } catch (const CIndexError& error) {
+      std::fprintf(stderr, "WARNING: Search index: %s\n", error.what());
+      std::fflush(stderr);
       db.reset();
       if (error.damaged && worker) worker->Rebuild();
       job.run(nullptr);
