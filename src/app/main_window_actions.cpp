@@ -82,7 +82,17 @@ bool CMainWindow::OnDelete(GdkEventAny*) {
   // Waits for a save still being written, then saves what is left.
   if (!SaveNote(false, true) && EditorChanged(notebook.last_change_time) && !ConfirmCloseWithoutSaving())
     return true;  // the window stays, with the note
+  session_ended = true;  // saved, or left unsaved on purpose
   return false;
+}
+
+void CMainWindow::EndSession() {
+  if (session_ended) return;
+  session_ended = true;
+  SaveConfig();
+  // Nobody is left to ask: a note that cannot be written says so on the
+  // error stream, and a conflict keeps the user's version in its copy.
+  SaveNote(false, true);
 }
 
 void CMainWindow::OpenPreferences() {

@@ -4,10 +4,11 @@
 
 #include "app/main_window.h"
 #include "app/safe_file_writer.h"
+#include "editor/document_format.h"
 
 namespace {
 
-enum { kTryAgain = 1, kDiscard = 2, kOpenCopy = 1 };
+enum { kTryAgain = 1, kDiscard = 2, kOpenCopy = 1, kKeepMine = 3, kTakeTheirs = 4 };
 
 Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Markup::escape_text(notePath) + "\u201d"; }
 
@@ -19,6 +20,8 @@ void CMainWindow::BuildInfoBars() {
   save_error_bar.add_button("_Discard Changes", kDiscard);
   save_error_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnSaveErrorResponse));
   conflict_bar.set_message_type(Gtk::MESSAGE_WARNING);
+  keep_button = conflict_bar.add_button("_Keep mine", kKeepMine);
+  take_button = conflict_bar.add_button("_Take theirs", kTakeTheirs);
   conflict_bar.add_button("_Open Conflict Copy", kOpenCopy);
   conflict_bar.set_show_close_button(true);
   conflict_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnConflictResponse));
@@ -46,12 +49,6 @@ void CMainWindow::ShowSaveError(const std::string& cause, bool refused) {
 
 void CMainWindow::HideSaveError() { save_error_bar.hide(); }
 
-void CMainWindow::ShowConflict(const std::string& copyPath) {
-  conflict_label.set_markup("<b>" + Quoted(open_note_path) + " was changed by another program.</b>\n" +
-                            "Your version is saved beside it as " + Quoted(copyPath) + ".");
-  conflict_bar.show();
-}
-
 void CMainWindow::OnSaveErrorResponse(int response) {
   if (response == kTryAgain) {
     SaveDocument();
@@ -70,10 +67,15 @@ void CMainWindow::OnSaveErrorResponse(int response) {
 }
 
 void CMainWindow::OnConflictResponse(int response) {
+  if (response == kKeepMine) return KeepMine();
+  if (response == kTakeTheirs) return TakeTheirs();
+  // Closed: the choice waits for the next change from elsewhere.
   conflict_bar.hide();
   if (response != kOpenCopy || conflict_copy_path.empty()) return;
   const std::string copy = conflict_copy_path;
-  if (OpenDocument(copy)) navigation.SelectPath(copy);
+  if (!OpenDocument(copy)) return;
+  navigation.SelectPath(copy);
+  conflict_bar.hide();  // the copy is what the window shows now
 }
 
 bool CMainWindow::ConfirmCloseWithoutSaving() {
@@ -126,12 +128,37 @@ void CMainWindow::CheckNoteOnDisk() {
     return;
   }
   if (open_note_path.empty()) return;
-  const note_sync::SFileIdentity disk = note_sync::ReadIdentity(NoteFile(open_note_path));
-  if (disk == note_identity) return;
-  const bool changed = EditorChanged(notebook.last_change_time);
-  switch (note_sync::Decide(note_identity, disk, changed, false)) {
+  std::shared_ptr<const std::string> text;
+  const SDiskVersion disk = ExamineDisk([&]() -> const std::string& {
+    if (!text)
+      text = std::make_shared<const std::string>(
+          SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+    return *text;
+  });
+  switch (disk.kind) {
+    case note_sync::EDisk::kKnown:
+      note_identity = disk.identity;  // the same bytes written again
+      return;
+    case note_sync::EDisk::kEditorsText:
+      AdoptEditorsText(disk);
+      return;
+    case note_sync::EDisk::kGone:
+      return;
+    case note_sync::EDisk::kOther:
+      break;
+  }
+  CountExternalChange(disk.identity);
+  if (conflict.editor_is_mine) {
+    // The user's version is in the copy, which saves keep up to date; the
+    // note's newer version waits until the user pauses.
+    ShowConflict();
+    ReloadWhenPaused();
+    return;
+  }
+  switch (note_sync::Decide(disk.kind, EditorChanged(notebook.last_change_time), false)) {
     case note_sync::EAction::kReload:
       LoadNote(open_note_path, true);
+      if (!conflict.copy.empty()) ShowConflict();
       break;
     case note_sync::EAction::kConflict:
       SaveNote(true, false);  // decides again and writes the copy
