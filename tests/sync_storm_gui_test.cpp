@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,33 +47,7 @@ protected:
   }
   Glib::RefPtr<Gsv::Buffer> Buffer() { return window->Notebook().SourceBuffer(); }
   std::string Text() { return Buffer()->get_text(Buffer()->begin(), Buffer()->end(), true); }
-  // A key pressed and released on the window, as the keyboard sends it.
-  void Key(guint keyval) {
-    GdkDisplay* display = gdk_display_get_default();
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-      event->key.time = GDK_CURRENT_TIME;
-      event->key.keyval = keyval;
-      gchar text[8] = {};
-      if (gunichar c = gdk_keyval_to_unicode(keyval)) g_unichar_to_utf8(c, text);
-      event->key.string = g_strdup(text);
-      event->key.length = gint(std::strlen(text));
-      GdkKeymapKey* keys = nullptr;
-      gint count = 0;
-      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count) {
-        event->key.hardware_keycode = guint16(keys[0].keycode);
-        event->key.group = guint8(keys[0].group);
-      }
-      g_free(keys);
-      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Key(c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(guchar(c)));
-  }
+  void Type(const std::string& text) { TypeKeys(*window, text); }
   // What a sync tool does: a whole new file renamed over the note.
   void Replace(const std::string& path, const std::string& bytes) {
     WriteFileText(tree.Notes("/.incoming"), bytes);

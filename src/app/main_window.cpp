@@ -110,8 +110,10 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // before that. A window closed sooner still names it.
   config["active_document"] = current_note_path;
   first_note = current_note_path;
-  // Nothing lands in the empty buffer before the note replaces it.
+  // The keyboard is the editor's from the start (not the first row of the
+  // tree), and nothing lands in the empty buffer before the note replaces it.
   notebook.set_editable(false);
+  notebook.grab_focus();
   first_drawn = signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         first_drawn.disconnect();
@@ -148,8 +150,14 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 bool CMainWindow::OpenFirstNote() {
   first_drawn.disconnect();
   if (open_note_path.empty() && current_note_path == first_note) OpenDocument(first_note);
-  if (holding_keys) Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CMainWindow::ReleaseEarlyKeys));
+  if (holding_keys) HandOnEarlyKeys();
   return false;
+}
+
+void CMainWindow::HandOnEarlyKeys() {
+  // Next, before the work that follows a note's arrival: keys that come
+  // meanwhile still queue behind the held ones.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CMainWindow::ReleaseEarlyKeys), Glib::PRIORITY_DEFAULT);
 }
 
 bool CMainWindow::OnKeyEvent(GdkEventKey* event) {

@@ -162,6 +162,7 @@ private:
   bool OnReloadWait();
   gint64 LastInput() const;
   bool OnKeyEvent(GdkEventKey* event);
+  void HandOnEarlyKeys();
   void ReleaseEarlyKeys();
   void WatchOpenNote();
   void OnNoteFileEvent(const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>&,

@@ -47,7 +47,7 @@ bool CMainWindow::OpenDocument(const std::string& notePath) {
   // choices are not.
   EndConflictRun(true);
   // Keys typed before the first note came go to the note shown now.
-  if (holding_keys) Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CMainWindow::ReleaseEarlyKeys));
+  if (holding_keys) HandOnEarlyKeys();
   read_only_note = false;
   if (notePath.empty()) {
     notebook.set_editable(false);
