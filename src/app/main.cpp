@@ -1,12 +1,10 @@
-#include <glib-unix.h>
 #include <gtkmm.h>
 #include <gtksourceviewmm.h>
 
-#include <csignal>
-#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/session_end.h"
 
 int main(int argc, char* argv[]) {
   Gsv::init();
@@ -30,33 +28,9 @@ int main(int argc, char* argv[]) {
   application->set_accel_for_action("notebook.prev-note", "<Primary><Shift>Tab");
   application->set_accel_for_action("notebook.show-find", "<Primary>F");
 
-  // The session's end saves what closing the window would: a logout, a
-  // `kill` or a closed terminal ends the process with the note on disk,
-  // and exits normally.
-  auto endSession = [&]() {
+  CSessionEnd sessionEnd(application, [&]() {
     if (window) window->EndSession();
-  };
-  struct SEnding {
-    std::function<void()> save;
-    Glib::RefPtr<Gtk::Application> application;
-  } ending{endSession, application};
-  for (int signal : {SIGTERM, SIGHUP, SIGINT})
-    g_unix_signal_add(
-        signal,
-        [](gpointer data) -> gboolean {
-          auto* ending = static_cast<SEnding*>(data);
-          ending->save();
-          // A dialog's own loop would keep the application running: its
-          // answer is "cancel".
-          for (Gtk::Window* toplevel : Gtk::Window::list_toplevels())
-            if (auto* dialog = dynamic_cast<Gtk::Dialog*>(toplevel))
-              if (dialog->get_visible()) dialog->response(Gtk::RESPONSE_DELETE_EVENT);
-          ending->application->quit();
-          return G_SOURCE_CONTINUE;
-        },
-        &ending);
-  // Before the toolkit's own shutdown takes the application apart.
-  application->signal_shutdown().connect(endSession, false);
+  });
 
   int status = application->run();
   window.reset();
