@@ -54,8 +54,8 @@ void CMainWindow::ConflictKept(const std::string& copy, const std::shared_ptr<co
     conflict_note = open_note_path;
     std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
                  open_note_path.c_str(), copy.c_str());
-    navigation.ShowNewNote(copy);
   }
+  navigation.ShowNewNote(copy);  // once: a listed copy is left alone
   conflict.copy_bytes = bytes;
   conflict.editor_is_mine = true;
   CountExternalChange(theirs);

@@ -129,12 +129,13 @@ void CMainWindow::CheckNoteOnDisk() {
   }
   if (open_note_path.empty()) return;
   std::shared_ptr<const std::string> text;
-  const SDiskVersion disk = ExamineDisk([&]() -> const std::string& {
+  auto editorText = [&]() -> const std::string& {
     if (!text)
       text = std::make_shared<const std::string>(
           SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
     return *text;
-  });
+  };
+  const SDiskVersion disk = ExamineDisk(editorText);
   switch (disk.kind) {
     case note_sync::EDisk::kKnown:
       note_identity = disk.identity;  // the same bytes written again
@@ -155,7 +156,9 @@ void CMainWindow::CheckNoteOnDisk() {
     ReloadWhenPaused();
     return;
   }
-  switch (note_sync::Decide(disk.kind, EditorChanged(notebook.last_change_time), false)) {
+  // Touched since it was read or written, and then the text decides.
+  const bool changed = notebook.last_change_time != 0 && (!synced_bytes || editorText() != *synced_bytes);
+  switch (note_sync::Decide(disk.kind, changed, false)) {
     case note_sync::EAction::kReload:
       LoadNote(open_note_path, true);
       if (!conflict.copy.empty()) ShowConflict();
