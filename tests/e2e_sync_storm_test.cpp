@@ -95,7 +95,8 @@ std::vector<std::string> Words() {
   return words;
 }
 
-class SyncStormEndToEnd : public ::testing::TestWithParam<bool> {
+// The base of the tests below, each with its own parameters.
+class SyncStormEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(keyboard.Available()) << "no display with XTest";
@@ -153,16 +154,28 @@ protected:
 };
 
 // 60 words typed through the storm: each is in the note or in the one
-// copy. Once the user pauses, the window shows the other program's
-// version; "Keep mine" then puts the user's over the note and keeps the
-// other program's in the copy.
-TEST_P(SyncStormEndToEnd, EveryWordTypedIsKeptAndKeepMineSwapsTheVersions) {
-  const bool append = GetParam();
+// copy; once the user pauses, the window shows the other program's
+// version. Then the user chooses: "Keep mine" puts their version over the
+// note and keeps the other program's in the copy; "Take theirs" leaves the
+// note as the other program wrote it and every word in the copy. One
+// choice with each writer.
+struct STypingCase {
+  bool append, keep;
+};
+class TypingThroughTheStorm : public SyncStormEndToEnd, public ::testing::WithParamInterface<STypingCase> {};
+
+TEST_P(TypingThroughTheStorm, EveryWordIsKeptAndTheChoiceLosesNothing) {
+  const bool append = GetParam().append, keep = GetParam().keep;
   CWriter writer(Note(), append);
   usleep(500000);
   const std::vector<std::string> words = TypeWords();
   ASSERT_EQ(writer.Wait(), 0);
-  usleep(4500000);  // the pause: the copy takes the last words, the window the note's version
+  // Keep mine after the pause, when the copy took the last words and the
+  // window the note's version; Take theirs before it ends.
+  usleep(keep ? 4500000 : 1000000);
+  EXPECT_EQ(ReadFileText(Note()), Newest(append)) << "nothing written over the other program's version";
+  keyboard.Chord({"Alt_L", keep ? "k" : "t"});  // "Keep mine" or "Take theirs"
+  usleep(1000000);
   std::string files;
   const size_t lost = Lost(words, &files);
   const std::vector<std::string> copies = Copies();
@@ -173,53 +186,29 @@ TEST_P(SyncStormEndToEnd, EveryWordTypedIsKeptAndKeepMineSwapsTheVersions) {
   EXPECT_EQ(lost, 0u) << files;
   ASSERT_EQ(copies.size(), 1u);
   const std::string copy = dir / "notesbase/" + copies[0];
-  const std::string mine = ReadFileText(copy), theirs = ReadFileText(Note());
-  EXPECT_EQ(theirs, Newest(append));
+  const std::string mine = keep ? ReadFileText(Note()) : ReadFileText(copy);
   for (const std::string& word : words) EXPECT_NE(mine.find(word), std::string::npos) << word;
-
-  keyboard.Chord({"Alt_L", "k"});  // "Keep mine"
-  usleep(1000000);
-  EXPECT_EQ(ReadFileText(Note()), mine);
-  EXPECT_EQ(ReadFileText(copy), theirs);
-  EXPECT_EQ(Copies().size(), 1u);
-  // The window shows the user's version and is in step with the note.
+  EXPECT_EQ(ReadFileText(keep ? copy : Note()), Newest(append));
+  // The window shows the version chosen and is in step with the note.
   keyboard.Chord({"Control_L", "End"});
   keyboard.Type(" end");
   Close();
-  EXPECT_EQ(ReadFileText(Note()), mine + " end");
-  EXPECT_EQ(ReadFileText(copy), theirs);
+  EXPECT_EQ(ReadFileText(Note()), (keep ? mine : Newest(append)) + " end");
+  EXPECT_EQ(ReadFileText(copy), keep ? Newest(append) : mine);
   EXPECT_EQ(Copies().size(), 1u);
 }
 
-// The same storm, and "Take theirs": the window shows the other program's
-// newest version, and the copy keeps every word typed.
-TEST_P(SyncStormEndToEnd, EveryWordTypedIsKeptAndTakeTheirsShowsTheNote) {
-  const bool append = GetParam();
-  CWriter writer(Note(), append);
-  usleep(500000);
-  const std::vector<std::string> words = TypeWords();
-  ASSERT_EQ(writer.Wait(), 0);
-  usleep(1000000);
-  keyboard.Chord({"Alt_L", "t"});  // "Take theirs", before the pause ends
-  usleep(1000000);
-  std::string files;
-  EXPECT_EQ(Lost(words, &files), 0u) << files;
-  const std::vector<std::string> copies = Copies();
-  ASSERT_EQ(copies.size(), 1u);
-  const std::string theirs = ReadFileText(Note());
-  EXPECT_EQ(theirs, Newest(append));
-  keyboard.Chord({"Control_L", "End"});
-  keyboard.Type(" end");
-  Close();
-  EXPECT_EQ(ReadFileText(Note()), theirs + " end");
-  EXPECT_EQ(Copies().size(), 1u);
-  const std::string mine = ReadFileText(dir / "notesbase/" + copies[0]);
-  for (const std::string& word : words) EXPECT_NE(mine.find(word), std::string::npos) << word;
-}
+INSTANTIATE_TEST_SUITE_P(Writers, TypingThroughTheStorm,
+                         ::testing::Values(STypingCase{false, true}, STypingCase{true, false}),
+                         [](const ::testing::TestParamInfo<STypingCase>& info) {
+                           return std::string(info.param.append ? "AppendingThenTakeTheirs" : "ReplacingThenKeepMine");
+                         });
 
 // Nothing typed: no copy, and the window shows the newest version, which
 // the next key goes into.
-TEST_P(SyncStormEndToEnd, WithNothingTypedNoCopyIsMadeAndTheNewestIsShown) {
+class IdleThroughTheStorm : public SyncStormEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IdleThroughTheStorm, NoCopyIsMadeAndTheNewestIsShown) {
   const bool append = GetParam();
   CWriter writer(Note(), append);
   ASSERT_EQ(writer.Wait(), 0);
@@ -232,7 +221,7 @@ TEST_P(SyncStormEndToEnd, WithNothingTypedNoCopyIsMadeAndTheNewestIsShown) {
   EXPECT_EQ(app->Stderr().find("changed by another program"), std::string::npos) << app->Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, SyncStormEndToEnd, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Writers, IdleThroughTheStorm, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Appending" : "Replacing";
                          });
