@@ -99,6 +99,7 @@ public:
   // and the other program's into the conflict copy, or the other way round.
   void KeepMine();
   void TakeTheirs();
+  static constexpr int kKeepMineResponse = 3, kTakeTheirsResponse = 4;
   // Versions from other programs counted since the conflict copy was made.
   int ExternalChanges() const { return conflict.changes; }
   // Whether the editor holds the version the conflict copy keeps, with the
@@ -171,6 +172,9 @@ private:
   void ShowSaveError(const std::string& cause, bool refused);
   void HideSaveError();
   void ShowConflict();
+  // The conflict bar's choices, before its other button, with the text
+  // above them.
+  void AddConflictChoices();
   void OnSaveErrorResponse(int response);
   void OnConflictResponse(int response);
   bool ConfirmCloseWithoutSaving();

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum { kTryAgain = 1, kDiscard = 2, kOpenCopy = 1, kKeepMine = 3, kTakeTheirs = 4 };
+enum { kTryAgain = 1, kDiscard = 2, kOpenCopy = 1 };
 
 Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Markup::escape_text(notePath) + "\u201d"; }
 
@@ -20,10 +20,9 @@ void CMainWindow::BuildInfoBars() {
   save_error_bar.add_button("_Discard Changes", kDiscard);
   save_error_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnSaveErrorResponse));
   conflict_bar.set_message_type(Gtk::MESSAGE_WARNING);
-  keep_button = conflict_bar.add_button("_Keep mine", kKeepMine);
-  take_button = conflict_bar.add_button("_Take theirs", kTakeTheirs);
   conflict_bar.add_button("_Open Conflict Copy", kOpenCopy);
   conflict_bar.set_show_close_button(true);
+  AddConflictChoices();
   conflict_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnConflictResponse));
   for (auto* label : {&save_error_label, &conflict_label}) {
     label->set_line_wrap(true);
@@ -67,8 +66,8 @@ void CMainWindow::OnSaveErrorResponse(int response) {
 }
 
 void CMainWindow::OnConflictResponse(int response) {
-  if (response == kKeepMine) return KeepMine();
-  if (response == kTakeTheirs) return TakeTheirs();
+  if (response == kKeepMineResponse) return KeepMine();
+  if (response == kTakeTheirsResponse) return TakeTheirs();
   // Closed: the choice waits for the next change from elsewhere.
   conflict_bar.hide();
   if (response != kOpenCopy || conflict_copy_path.empty()) return;
