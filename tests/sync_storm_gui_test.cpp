@@ -94,12 +94,13 @@ protected:
     auto* label = children.empty() ? nullptr : dynamic_cast<Gtk::Label*>(children[0]);
     return label ? label->get_text() : "";
   }
-  // The labels of the bar's visible buttons, sorted.
+  // The labels of the bar's visible buttons, sorted; "close" for its close
+  // button.
   static std::vector<std::string> Buttons(Gtk::InfoBar& bar) {
     std::vector<std::string> labels;
     for (Gtk::Widget* child : dynamic_cast<Gtk::Container*>(bar.get_action_area())->get_children())
       if (auto* button = dynamic_cast<Gtk::Button*>(child))
-        if (button->get_visible()) labels.push_back(button->get_label());
+        if (button->get_visible()) labels.push_back(button->get_label().empty() ? "close" : button->get_label());
     std::sort(labels.begin(), labels.end());
     return labels;
   }
@@ -212,7 +213,7 @@ TEST_F(SyncStormTest, TypingThroughAStormKeepsEveryKeyInOneCopy) {
               std::string::npos)
         << Label(window->ConflictBar());
     EXPECT_EQ(Buttons(window->ConflictBar()),
-              (std::vector<std::string>{"_Keep mine", "_Open Conflict Copy", "_Take theirs"}));
+              (std::vector<std::string>{"_Keep mine", "_Open Conflict Copy", "_Take theirs", "close"}));
 
     // The user pauses, the storm goes on a little and stops.
     ticks.disconnect();
@@ -238,8 +239,12 @@ TEST_F(SyncStormTest, TypingThroughAStormKeepsEveryKeyInOneCopy) {
     Note("/other.md", "other\n");
     EXPECT_TRUE(window->OpenDocument("/other.md"));
     EXPECT_TRUE(window->ConflictBar().get_visible());
-    EXPECT_EQ(Buttons(window->ConflictBar()), std::vector<std::string>{"_Open Conflict Copy"});
+    EXPECT_EQ(Buttons(window->ConflictBar()), (std::vector<std::string>{"_Open Conflict Copy", "close"}));
     EXPECT_NE(Label(window->ConflictBar()).find(copy), std::string::npos) << Label(window->ConflictBar());
+    // Its close button, among the choices, closes it.
+    for (Gtk::Widget* child : dynamic_cast<Gtk::Container*>(window->ConflictBar().get_action_area())->get_children())
+      if (auto* button = dynamic_cast<Gtk::Button*>(child); button && button->get_label().empty()) button->clicked();
+    EXPECT_FALSE(window->ConflictBar().get_visible());
   }
 }
 
