@@ -25,8 +25,8 @@ public:
   virtual void ActivateLink(const Glib::ustring& target) = 0;
   virtual void ShowLinkCursor() = 0;
   virtual Glib::RefPtr<Gtk::TextTag> HiddenTag() = 0;
-  // The note changed at wall-clock time `now` (microseconds).
-  virtual void Changed(gint64 now) = 0;
+  // The note changed now.
+  virtual void Changed() = 0;
   // Runs a pen edit of the text as one undo step: anchors made inside are
   // the user's, and no list is continued.
   virtual void PenEdit(const std::function<void()>& edit) = 0;

@@ -154,7 +154,7 @@ void CPenInput::CommitStroke() {
   });
   if (target) target->show();
   stroke.Reset();
-  editor.Changed(g_get_real_time());
+  editor.Changed();
 }
 
 void CPenInput::SelectRegion(float x0, float x1, float y0, float y1) {
@@ -201,7 +201,7 @@ void CPenInput::EraseUnder(float x, float y) {
     edit->old_height = edit->new_height = d->height;
   }
   d->EraseAt(x - float(ox), y - float(oy), state.stroke_width, &edit->removed);
-  editor.Changed(g_get_real_time());
+  editor.Changed();
 }
 
 void CPenInput::FinishErasing() {
@@ -242,7 +242,7 @@ bool CPenInput::DeleteSelection() {
       if (!edit->removed.empty()) editor.DrawingEdited(at, edit);
     }
   });
-  editor.Changed(g_get_real_time());
+  editor.Changed();
   return true;
 }
 

@@ -146,7 +146,7 @@ void CNotebook::ConnectSignals() {
       true);
   source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { NoteFences(start, end, true); },
                                         true);
-  source_buffer->signal_changed().connect([this]() { last_change_time = g_get_real_time(); }, true);
+  source_buffer->signal_changed().connect([this]() { NoteChange(); }, true);
   source_buffer->signal_highlight_updated().connect(sigc::mem_fun(*this, &CNotebook::OnHighlightUpdated), true);
   source_buffer->property_cursor_position().signal_changed().connect([this]() {
     if (!source_buffer->get_has_selection()) ScheduleCursorMove();

@@ -100,7 +100,16 @@ public:
 
   guint last_key_state = 0;
   guint last_key = 0;
+  // Monotonic times (g_get_monotonic_time) of the latest and the first
+  // change not yet saved; the last is 0 when there is none. Saving clears
+  // the last, which the next change then restarts with the first.
   gint64 last_change_time = 0;
+  gint64 first_change_time = 0;
+  void NoteChange() {
+    const gint64 now = g_get_monotonic_time();
+    if (last_change_time == 0) first_change_time = now;
+    last_change_time = now;
+  }
   Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag,
       hidden_tag, monospace_tag, anchor_tag;
   std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;

@@ -22,7 +22,7 @@ public:
   void ActivateLink(const Glib::ustring& target) override { notebook.link_activated.emit(target); }
   void ShowLinkCursor() override { notebook.SetTextCursor(notebook.pointer_cursor); }
   Glib::RefPtr<Gtk::TextTag> HiddenTag() override { return notebook.hidden_tag; }
-  void Changed(gint64 now) override { notebook.last_change_time = now; }
+  void Changed() override { notebook.NoteChange(); }
   void PenEdit(const std::function<void()>& edit) override {
     notebook.source_buffer->begin_user_action();
     notebook.pen_editing = true;
@@ -134,5 +134,5 @@ void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo)
   CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
   if (!change || !drawing) return;
   drawing->Apply(*change, undo);
-  last_change_time = g_get_real_time();
+  NoteChange();
 }

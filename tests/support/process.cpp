@@ -187,3 +187,11 @@ unsigned long ScreenPixel(int x, int y) {
   XCloseDisplay(display);
   return pixel;
 }
+
+unsigned long WindowOf(int pid, int seconds) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window window = WaitForWindow(display, pid, seconds);
+  XCloseDisplay(display);
+  return window;
+}

@@ -36,3 +36,5 @@ unsigned long ScreenPixel(int x, int y);
 bool WaitForTitle(int pid, const std::string& title, int seconds);
 // How many top-level windows the process shows now.
 int WindowCount(int pid);
+// The process's shown top-level X window, within `seconds`; 0 when none.
+unsigned long WindowOf(int pid, int seconds);
