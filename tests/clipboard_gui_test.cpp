@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <functional>
 
 #include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
@@ -90,6 +91,62 @@ std::string RunServing(std::vector<std::string> args, const std::string& input =
   waitpid(pid, &status, 0);
   g_spawn_close_pid(pid);
   return result;
+}
+
+// Another program holding the clipboard: xclip serves `bytes` as `type`
+// until it goes, answering through the X server, so the editor's requests
+// are answered only as the main loop runs.
+class ForeignClipboard {
+public:
+  ForeignClipboard(GtkClipboard* clipboard, const std::string& bytes, const std::string& type = "") {
+    gtk_clipboard_clear(clipboard);  // no excerpt of ours left to answer first
+    std::vector<std::string> args = {"xclip", "-quiet", "-i", "-selection", "clipboard"};
+    if (!type.empty()) args.insert(args.end(), {"-t", type});
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int in = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
+                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                                  nullptr, nullptr, &pid, &in, nullptr, nullptr, nullptr)) {
+      ADD_FAILURE() << "xclip did not start";
+      return;
+    }
+    if (write(in, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE();
+    close(in);
+    serving = RunUntil(
+        [&] {
+          return type.empty() ? gtk_clipboard_wait_is_text_available(clipboard)
+                              : gtk_clipboard_wait_is_target_available(clipboard, gdk_atom_intern(type.c_str(), FALSE));
+        },
+        5000);
+    EXPECT_TRUE(serving) << "xclip does not serve the clipboard";
+  }
+  ~ForeignClipboard() {
+    if (pid <= 0) return;
+    kill(pid, SIGCONT);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    g_spawn_close_pid(pid);
+  }
+  // A program that hangs: it holds the clipboard and answers nothing.
+  void Hang() { kill(pid, SIGSTOP); }
+  void Resume() { kill(pid, SIGCONT); }
+
+  bool serving = false;
+
+private:
+  GPid pid = 0;
+};
+
+std::string PngBytes(GdkPixbuf* image) {
+  gchar* data = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(image, &data, &size, "png", nullptr, nullptr);
+  std::string bytes(data, size);
+  g_free(data);
+  return bytes;
 }
 
 class ClipboardTest : public ::testing::Test {
@@ -396,44 +453,171 @@ void SetUris(GtkClipboard*, GtkSelectionData* data, guint, gpointer uris) {
 TEST_F(ClipboardTest, ADropOfFilesInsertsAtThePointer) {
   ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/Other'").c_str()), 0);
   WriteFileText(dir / "Other/Plan.md", "# Plan\n");
+  GdkPixbuf* image = Image(70);
+  ASSERT_TRUE(gdk_pixbuf_save(image, (dir / "Other/photo.png").c_str(), "png", nullptr, nullptr));
+  g_object_unref(image);
   Load("first line\nsecond line\n");
-  gchar* uri = g_filename_to_uri((dir / "Other/Plan.md").c_str(), nullptr, nullptr);
-  gchar* uris[] = {uri, nullptr};
 
   GtkWidget* view = GTK_WIDGET(notebook.gobj());
   GdkAtom uriList = gdk_atom_intern_static_string("text/uri-list");
   guint info = 0;
   ASSERT_TRUE(gtk_target_list_find(gtk_drag_dest_get_target_list(view), uriList, &info));
-  // The toolkit's selection data, fetched through a selection of our own.
-  GtkClipboard* carrier = gtk_clipboard_get(gdk_atom_intern_static_string("QL_TEST_DROP"));
-  GtkTargetEntry target = {const_cast<gchar*>("text/uri-list"), 0, 0};
-  ASSERT_TRUE(gtk_clipboard_set_with_data(carrier, &target, 1, SetUris, nullptr, uris));
-  GtkSelectionData* data = gtk_clipboard_wait_for_contents(carrier, uriList);
-  ASSERT_NE(data, nullptr);
+  // Drops a file at the start of the second line.
+  auto drop = [&](const std::string& file) {
+    gchar* uri = g_filename_to_uri((dir / file).c_str(), nullptr, nullptr);
+    gchar* uris[] = {uri, nullptr};
+    // The toolkit's selection data, fetched through a selection of our own.
+    GtkClipboard* carrier = gtk_clipboard_get(gdk_atom_intern_static_string("QL_TEST_DROP"));
+    GtkTargetEntry target = {const_cast<gchar*>("text/uri-list"), 0, 0};
+    ASSERT_TRUE(gtk_clipboard_set_with_data(carrier, &target, 1, SetUris, nullptr, uris));
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(carrier, uriList);
+    ASSERT_NE(data, nullptr);
 
-  // The pointer at the start of the second line.
-  GdkRectangle at;
-  Gtk::TextIter second = buffer->get_iter_at_line(1);
-  gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), second.gobj(), &at);
-  int x = 0, y = 0;
-  gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, at.x + 1, at.y + 1, &x, &y);
-  // Offered as a file manager offers files: as text too.
-  GtkTargetEntry offered[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0},
-                              {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
-                              target};
-  GtkTargetList* list = gtk_target_list_new(offered, 3);
-  GdkDragContext* context = gtk_drag_begin_with_coordinates(view, list, GDK_ACTION_COPY, 1, nullptr, x, y);
-  gtk_target_list_unref(list);
-  ASSERT_NE(context, nullptr);
-  // The view asks for the files, not for their names as text.
-  EXPECT_EQ(gtk_drag_dest_find_target(view, context, nullptr), uriList);
-  g_signal_emit_by_name(view, "drag-data-received", context, x, y, data, info, guint(GDK_CURRENT_TIME));
-  RunUntilIdle();
+    GdkRectangle at;
+    Gtk::TextIter second = buffer->get_iter_at_line(1);
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), second.gobj(), &at);
+    int x = 0, y = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, at.x + 1, at.y + 1, &x, &y);
+    // Offered as a file manager offers files: as text too.
+    GtkTargetEntry offered[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0},
+                                {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+                                target};
+    GtkTargetList* list = gtk_target_list_new(offered, 3);
+    GdkDragContext* context = gtk_drag_begin_with_coordinates(view, list, GDK_ACTION_COPY, 1, nullptr, x, y);
+    gtk_target_list_unref(list);
+    ASSERT_NE(context, nullptr);
+    // The view asks for the files, not for their names as text.
+    EXPECT_EQ(gtk_drag_dest_find_target(view, context, nullptr), uriList);
+    g_signal_emit_by_name(view, "drag-data-received", context, x, y, data, info, guint(GDK_CURRENT_TIME));
+    RunUntilIdle();
+    gtk_drag_cancel(context);
+    gtk_selection_data_free(data);
+    gtk_clipboard_clear(carrier);
+    g_free(uri);
+  };
+  drop("Other/Plan.md");
   EXPECT_EQ(Save(), "first line\n[Plan](Other/Plan.md) second line\n");
-  gtk_drag_cancel(context);
-  gtk_selection_data_free(data);
-  gtk_clipboard_clear(carrier);
-  g_free(uri);
+
+  // Into read-only text nothing goes, and no picture is written.
+  notebook.set_editable(false);
+  drop("Other/photo.png");
+  drop("Other/Plan.md");
+  EXPECT_EQ(Save(), "first line\n[Plan](Other/Plan.md) second line\n");
+  EXPECT_FALSE(PathExists(dir / ".images"));
+  notebook.set_editable(true);
+}
+
+TEST_F(ClipboardTest, APasteAsksAndGoesOnWhileTheClipboardAnswers) {
+  ForeignClipboard owner(clipboard, "PASTED");
+  ASSERT_TRUE(owner.serving);
+  struct {
+    const char* name;
+    bool hangs;
+  } cases[] = {{"an owner that answers", false}, {"an owner that hangs for a while", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load("before after");
+    buffer->place_cursor(buffer->get_iter_at_offset(7));
+    if (c.hangs) owner.Hang();
+    // Work the main loop has to do: a nested loop inside the paste would
+    // run it there, as it would run autosave or a reload.
+    bool ran = false;
+    guint idle = g_idle_add(
+        [](gpointer flag) {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &ran);
+    Emit("paste-clipboard");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Save(), "before after");
+    EXPECT_EQ(PendingPastes(), 1);
+    if (!ran) g_source_remove(idle);
+    if (c.hangs) {
+      RunFor(300);  // the window goes on meanwhile
+      EXPECT_EQ(Save(), "before after");
+      owner.Resume();
+    }
+    ASSERT_TRUE(RunUntil([] { return PendingPastes() == 0; }));
+    EXPECT_EQ(Save(), "before PASTEDafter");
+    EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), 13);
+  }
+}
+
+TEST_F(ClipboardTest, APasteLandsWhereItWasAskedWhateverHappensMeanwhile) {
+  ForeignClipboard owner(clipboard, "PASTED");
+  ASSERT_TRUE(owner.serving);
+  struct {
+    const char* name;
+    const char* text;
+    int insert, bound;  // the cursor, or the selection, when pasting
+    std::function<void(Glib::RefPtr<Gsv::Buffer>&)> meanwhile;
+    const char* pasted;
+    int cursor;  // where the cursor is after the paste
+  } cases[] = {
+      {"the cursor moved on and typed elsewhere", "before after", 7, 7,
+       [](Glib::RefPtr<Gsv::Buffer>& b) {
+         b->place_cursor(b->end());
+         b->insert_at_cursor("Z");
+       },
+       "before PASTEDafterZ", 19},
+      {"typing went on at the place", "before after", 7, 7,
+       [](Glib::RefPtr<Gsv::Buffer>& b) { b->insert_at_cursor("abc"); }, "before PASTEDabcafter", 16},
+      {"the text before the place went", "before after", 7, 7,
+       [](Glib::RefPtr<Gsv::Buffer>& b) { b->erase(b->begin(), b->get_iter_at_offset(7)); }, "PASTEDafter", 6},
+      {"the selection it replaces, the cursor moved away", "0123456789", 2, 5,
+       [](Glib::RefPtr<Gsv::Buffer>& b) { b->place_cursor(b->get_iter_at_offset(9)); }, "01PASTED56789", 12},
+      {"text typed into the selection stays", "0123456789", 2, 5,
+       [](Glib::RefPtr<Gsv::Buffer>& b) {
+         b->place_cursor(b->get_iter_at_offset(3));
+         b->insert_at_cursor("X");
+       },
+       "01PASTED2X3456789", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.text);
+    Select(c.insert, c.bound);
+    Emit("paste-clipboard");
+    c.meanwhile(buffer);
+    ASSERT_TRUE(RunUntil([] { return PendingPastes() == 0; }));
+    EXPECT_EQ(Save(), c.pasted);
+    EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), c.cursor);
+  }
+}
+
+TEST_F(ClipboardTest, APasteNeverLandsInAnotherNote) {
+  GdkPixbuf* image = Image(90);
+  const std::string imageName = PastedImageName(image);
+  const std::string png = PngBytes(image);
+  g_object_unref(image);
+  struct {
+    const char* name;
+    bool picture;
+    std::function<void()> meanwhile;
+    const char* left;
+  } cases[] = {
+      {"another note opened", false, [this] { Load("the other note"); }, "the other note"},
+      {"the same note read again", false, [this] { Load("one two"); }, "one two"},
+      {"the note became read-only", false, [this] { notebook.set_editable(false); }, "one two"},
+      {"a picture, another note opened", true, [this] { Load("the other note"); },
+       "the other note"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForeignClipboard owner(clipboard, c.picture ? png : "PASTED", c.picture ? "image/png" : "");
+    ASSERT_TRUE(owner.serving);
+    notebook.set_editable(true);
+    Load("one two");
+    buffer->place_cursor(buffer->get_iter_at_offset(4));
+    Emit("paste-clipboard");
+    c.meanwhile();
+    ASSERT_TRUE(RunUntil([] { return PendingPastes() == 0; }));
+    RunUntilIdle();
+    EXPECT_EQ(Save(), c.left);
+    EXPECT_FALSE(PathExists(dir / (".images/" + imageName)));
+  }
+  notebook.set_editable(true);
 }
 
 TEST(RelativePathTest, ClimbsOnlyAsFarAsNeeded) {

@@ -156,7 +156,7 @@ TEST_F(EditorViewTest, ClassRecordIsPatchedOnce) {
 
 TEST_F(EditorViewTest, ChangesStampTheLastChangeTime) {
   notebook.last_change_time = 0;
-  gint64 before = g_get_real_time();
+  gint64 before = g_get_monotonic_time();
   notebook.SourceBuffer()->insert_at_cursor("x");
   EXPECT_GE(notebook.last_change_time, before);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "app/main_window.h"
@@ -235,6 +236,73 @@ TEST_F(MainWindowTest, TheNoteLoadsAfterTheWindowsFirstFrame) {
   EXPECT_TRUE(drawn);
   EXPECT_FALSE(loadedUndrawn);
   EXPECT_EQ(window->OpenNotePath(), "/n.md");
+}
+
+// Keys typed after the window shows and before its note arrives wait for
+// the note and go into it, in the order typed, with those typed while they
+// are handed on: none is lost in the empty editor the note replaces.
+TEST_F(MainWindowTest, KeysTypedBeforeTheNoteArrivesGoIntoIt) {
+  Note("/n.md", "# Note\n");
+  tree.WriteConfig(R"({"active_document": "/n.md"})");
+  ::testing::internal::CaptureStdout();
+  auto window = std::make_unique<CMainWindow>(TestApplication());
+  auto buffer = window->Notebook().SourceBuffer();
+  window->Notebook().grab_focus();
+  ASSERT_TRUE(window->OpenNotePath().empty());
+  TypeKeys(*window, "ab");
+  EXPECT_EQ(buffer->get_text(), "");
+  ASSERT_TRUE(RunUntil([&] { return !window->OpenNotePath().empty(); }));
+  TypeKeys(*window, "c");
+  RunUntilIdle();
+  TypeKeys(*window, "d");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(buffer->get_text(), "abcd# Note\n");
+  EXPECT_TRUE(window->SaveDocument());
+  EXPECT_EQ(ReadFileText(tree.Notes("/n.md")), "abcd# Note\n");
+}
+
+// The session's end saves the configuration and the note once, and asks
+// nothing, even when the note cannot be written.
+TEST_F(MainWindowTest, TheSessionsEndSavesWithoutAsking) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the note cannot be written" : "the note is written");
+    Note("/n.md", "first");
+    auto window = Open(R"({"active_document": "/n.md", "custom": 7})");
+    if (failing)
+      window->NoteWriter().rename = [](const char*, const char*) {
+        errno = EROFS;
+        return -1;
+      };
+    auto buffer = window->Notebook().SourceBuffer();
+    buffer->insert(buffer->end(), " and more");
+    WriteFileText(tree.Notes("/config.json"), "{}");
+    bool asked = false;
+    auto watch = Glib::signal_timeout().connect(
+        [&] {
+          for (Gtk::Window* w : Gtk::Window::list_toplevels())
+            if (auto* dialog = dynamic_cast<Gtk::Dialog*>(w); dialog && dialog->get_visible()) {
+              asked = true;
+              dialog->response(Gtk::RESPONSE_CANCEL);
+            }
+          return true;
+        },
+        20);
+    ::testing::internal::CaptureStderr();
+    window->EndSession();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    watch.disconnect();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ReadFileText(tree.Notes("/n.md")), failing ? "first" : "first and more");
+    EXPECT_EQ(errors.find("Error: Failed to save document /n.md") != std::string::npos, failing) << errors;
+    const std::string config = ReadFileText(tree.Notes("/config.json"));
+    EXPECT_NE(config.find("\t\"active_document\" : \"/n.md\""), std::string::npos) << config;
+    EXPECT_NE(config.find("\t\"custom\" : 7"), std::string::npos) << config;
+
+    // Once: a second end writes nothing more.
+    WriteFileText(tree.Notes("/config.json"), "{}");
+    window->EndSession();
+    EXPECT_EQ(ReadFileText(tree.Notes("/config.json")), "{}");
+  }
 }
 
 TEST_F(MainWindowTest, CloseWritesConfigurationThenNote) {

@@ -196,7 +196,7 @@ TEST_F(NoteDocumentTest, InvalidUtf8IsShownReadOnlyAndNeverWritten) {
 
   window->Notebook().last_change_time = 1;
   ::testing::internal::CaptureStdout();
-  window->AutosaveTick(g_get_real_time());
+  window->AutosaveTick(g_get_monotonic_time());
   window->OpenDocument("/good.md");
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Disk("/bad.md"), bytes);

@@ -65,7 +65,7 @@ protected:
   }
   bool Autosave() {
     ::testing::internal::CaptureStdout();
-    bool saved = window->AutosaveTick(g_get_real_time() + 6000000);
+    bool saved = window->AutosaveTick(g_get_monotonic_time() + 6000000);
     window->FinishSave();
     ::testing::internal::GetCapturedStdout();
     return saved;
@@ -177,7 +177,7 @@ protected:
   void TypeAndTick(const std::string& text) {
     Type(text);
     ::testing::internal::CaptureStdout();
-    window->AutosaveTick(g_get_real_time() + 6000000);
+    window->AutosaveTick(g_get_monotonic_time() + 6000000);
     ::testing::internal::GetCapturedStdout();
   }
 
@@ -303,13 +303,13 @@ TEST_F(NoteSyncTest, EverySaveComparesWithTheDiskFirst) {
   } cases[] = {
       {"autosave", true, [](CMainWindow& w) {
          ::testing::internal::CaptureStdout();
-         w.AutosaveTick(g_get_real_time() + 6000000);
+         w.AutosaveTick(g_get_monotonic_time() + 6000000);
          w.FinishSave();
          ::testing::internal::GetCapturedStdout();
        }},
       {"autosave, untouched", false, [](CMainWindow& w) {
          ::testing::internal::CaptureStdout();
-         w.AutosaveTick(g_get_real_time() + 6000000);
+         w.AutosaveTick(g_get_monotonic_time() + 6000000);
          w.FinishSave();
          ::testing::internal::GetCapturedStdout();
        }},
@@ -572,7 +572,7 @@ TEST_F(NoteSyncTest, WritesRunOffTheMainLoopOneAtATime) {
   Buffer()->place_cursor(Buffer()->end());
   Type(" one");
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(window->AutosaveTick(g_get_real_time() + 6000000));
+  EXPECT_TRUE(window->AutosaveTick(g_get_monotonic_time() + 6000000));
   EXPECT_TRUE(window->SaveInProgress());
   // The main loop runs, and the user types, while the write waits.
   int turns = 0;
@@ -580,7 +580,7 @@ TEST_F(NoteSyncTest, WritesRunOffTheMainLoopOneAtATime) {
   RunFor(50);
   EXPECT_EQ(turns, 1);
   Type(" two");
-  EXPECT_TRUE(window->AutosaveTick(g_get_real_time() + 6000000));  // waits for the first
+  EXPECT_TRUE(window->AutosaveTick(g_get_monotonic_time() + 6000000));  // waits for the first
   EXPECT_TRUE(window->SaveInProgress());
   release = true;
   ASSERT_TRUE(RunUntil([&] { return writes >= 2 && !window->SaveInProgress(); }));
@@ -592,7 +592,7 @@ TEST_F(NoteSyncTest, WritesRunOffTheMainLoopOneAtATime) {
   release = false;
   Type(" three");
   ::testing::internal::CaptureStdout();
-  window->AutosaveTick(g_get_real_time() + 6000000);
+  window->AutosaveTick(g_get_monotonic_time() + 6000000);
   ::testing::internal::GetCapturedStdout();
   Type(" four");
   std::thread releaser([&] {

@@ -13,38 +13,59 @@ namespace {
 using note_sync::EAction;
 using note_sync::SFileIdentity;
 
-SFileIdentity File(ino_t inode, off_t size, long long mtime) {
-  SFileIdentity id;
-  id.exists = true;
-  id.device = 1;
-  id.inode = inode;
-  id.size = size;
-  id.mtime_ns = mtime;
-  return id;
-}
-
 TEST(NoteSync, DecisionTable) {
-  const SFileIdentity known = File(10, 100, 5), gone;
+  using note_sync::EDisk;
   struct {
     const char* name;
-    SFileIdentity disk;
+    EDisk disk;
     bool editorChanged, saving;
     EAction action;
   } cases[] = {
-      {"nothing changed, saving: nothing to write", known, false, true, EAction::kNothing},
-      {"only the editor changed", known, true, true, EAction::kWrite},
-      {"only the editor changed, reported", known, true, false, EAction::kNothing},
-      {"renamed over by a sync tool, editor untouched", File(11, 100, 5), false, true, EAction::kReload},
-      {"rewritten in place, same size", File(10, 100, 6), false, false, EAction::kReload},
-      {"grown in place", File(10, 101, 5), false, true, EAction::kReload},
-      {"both changed, at a save", File(11, 90, 7), true, true, EAction::kConflict},
-      {"both changed, reported", File(11, 90, 7), true, false, EAction::kConflict},
-      {"deleted, editor untouched: not made again", gone, false, true, EAction::kNothing},
-      {"deleted, editor changed: the save keeps the text", gone, true, true, EAction::kWrite},
-      {"deleted, editor changed, only a report", gone, true, false, EAction::kNothing},
+      {"nothing changed, saving: nothing to write", EDisk::kKnown, false, true, EAction::kNothing},
+      {"only the editor changed", EDisk::kKnown, true, true, EAction::kWrite},
+      {"only the editor changed, reported", EDisk::kKnown, true, false, EAction::kNothing},
+      {"another version, editor untouched, saving", EDisk::kOther, false, true, EAction::kReload},
+      {"another version, editor untouched, reported", EDisk::kOther, false, false, EAction::kReload},
+      {"both changed, at a save", EDisk::kOther, true, true, EAction::kConflict},
+      {"both changed, reported", EDisk::kOther, true, false, EAction::kConflict},
+      {"another program wrote the editor's text, at a save", EDisk::kEditorsText, true, true, EAction::kNothing},
+      {"another program wrote the editor's text, reported", EDisk::kEditorsText, true, false, EAction::kNothing},
+      {"deleted, editor untouched: not made again", EDisk::kGone, false, true, EAction::kNothing},
+      {"deleted, editor changed: the save keeps the text", EDisk::kGone, true, true, EAction::kWrite},
+      {"deleted, editor changed, only a report", EDisk::kGone, true, false, EAction::kNothing},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(note_sync::Decide(known, c.disk, c.editorChanged, c.saving), c.action) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(note_sync::Decide(c.disk, c.editorChanged, c.saving), c.action) << c.name;
+}
+
+// A new identity is only a new version when the bytes say so; the
+// editor's text is serialised only when that is the question.
+TEST(NoteSync, BytesDecideWhetherANewFileIsANewVersion) {
+  using note_sync::EDisk;
+  const std::string synced = "# Note\n\nsynced text\n", editor = "# Note\n\nsynced text and typing\n";
+  const std::string other = "# Note\n\nfrom the phone\n", lastByte = "# Note\n\nsynced text\r";
+  struct {
+    const char* name;
+    const std::string* disk;
+    const std::string* synced;
+    EDisk expected;
+    bool asksEditor;
+  } cases[] = {
+      {"touched, or the same bytes renamed over", &synced, &synced, EDisk::kKnown, false},
+      {"a sync tool wrote what the editor shows", &editor, &synced, EDisk::kEditorsText, true},
+      {"another version", &other, &synced, EDisk::kOther, true},
+      {"only the last byte differs", &lastByte, &synced, EDisk::kOther, true},
+      {"unreadable", nullptr, &synced, EDisk::kOther, false},
+      {"nothing synced yet, the editor's text", &editor, nullptr, EDisk::kEditorsText, true},
+  };
+  for (const auto& c : cases) {
+    int asked = 0;
+    const EDisk got = note_sync::CompareBytes(c.disk, c.synced, [&]() -> const std::string& {
+      ++asked;
+      return editor;
+    });
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(asked > 0, c.asksEditor) << c.name;
+  }
 }
 
 TEST(NoteSync, ConflictCopyNames) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 TEST(TreeRules, WhichNamesAreNotes) {
   struct Case {
@@ -70,4 +74,50 @@ TEST(TreeRules, UsableNames) {
   EXPECT_TRUE(IsUsableName("it's $(odd) `name`"));
   EXPECT_FALSE(IsUsableName(""));
   EXPECT_FALSE(IsUsableName("a/b"));
+}
+
+// A level sorted at once must come out as the rows' pairwise comparison
+// places them, in the locale's collation: in C.UTF-8 and in every other
+// UTF-8 locale installed.
+TEST(TreeRules, SortedLevelFollowsThePairwiseOrder) {
+  const std::vector<SLevelEntry> entries = {
+      {"beta", "", false, false},       {"Alpha", "", true, false},   {"alpha", "", false, false},
+      {"\u00e9t\u00e9", "", false, false}, {"ete", "", false, false}, {"\u00c9t\u00e9", "", true, false},
+      {"Zeta", "a", false, false},      {"ten", "10", false, false},  {"nine", "9", true, false},
+      {"a b", "", false, false},        {"a-b", "", false, false},    {"a_b", "", false, false},
+      {"\u65e5\u672c", "", false, false}, {"\u00df", "", false, false}, {"ss", "", false, false},
+      {"1", "", false, false},          {"~", "", false, false},      {"last", "zz", true, false},
+  };
+  std::vector<std::string> locales = {"C.UTF-8"};
+  if (FILE* list = popen("locale -a 2>/dev/null", "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, list)) {
+      std::string name = line;
+      name.erase(name.find_last_not_of("\n") + 1);
+      if (name != "C.UTF-8" && (name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos))
+        locales.push_back(name);
+    }
+    pclose(list);
+  }
+  const std::string saved = setlocale(LC_ALL, nullptr);
+  for (const std::string& locale : locales) {
+    if (!setlocale(LC_ALL, locale.c_str())) continue;
+    SCOPED_TRACE(locale);
+    std::vector<SLevelEntry> sorted = entries;
+    SortLevel(sorted);
+    ASSERT_EQ(sorted.size(), entries.size());
+    for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+      const SLevelEntry &a = sorted[i], &b = sorted[i + 1];
+      EXPECT_EQ(CompareSortKeys(SortKey(b.order, b.name), SortKey(a.order, a.name)), 1)
+          << a.name << " before " << b.name;
+    }
+    // Nothing lost or doubled, and what an entry carries goes with it.
+    for (const SLevelEntry& e : entries) {
+      auto found = std::find_if(sorted.begin(), sorted.end(), [&](const SLevelEntry& s) { return s.name == e.name; });
+      ASSERT_NE(found, sorted.end()) << e.name;
+      EXPECT_EQ(found->order, e.order);
+      EXPECT_EQ(found->folder, e.folder);
+    }
+  }
+  setlocale(LC_ALL, saved.c_str());
 }

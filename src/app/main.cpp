@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/session_end.h"
 
 int main(int argc, char* argv[]) {
   Gsv::init();
@@ -26,6 +27,10 @@ int main(int argc, char* argv[]) {
   application->set_accel_for_action("notebook.next-note", "<Primary>Tab");
   application->set_accel_for_action("notebook.prev-note", "<Primary><Shift>Tab");
   application->set_accel_for_action("notebook.show-find", "<Primary>F");
+
+  CSessionEnd sessionEnd(application, [&]() {
+    if (window) window->EndSession();
+  });
 
   int status = application->run();
   window.reset();

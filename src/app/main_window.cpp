@@ -38,7 +38,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   use_headerbar = config["use_headerbar"].asBool();
   if (use_headerbar) BuildHeaderBar();
 
-  navigation.Attach(this, &tree_view);
+  // The notes base is read once the window and its note are shown.
+  navigation.Attach(this, &tree_view, false);
   tree_view.get_style_context()->add_class("sidebar");
   tree_view.get_style_context()->add_class("nemo-window");
   sidebar.add(tree_view);
@@ -64,6 +65,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   notebook.signal_link_activated().connect(sigc::mem_fun(*this, &CMainWindow::OnLinkActivated));
 
   BuildInfoBars();
+  BuildReadOnlyBar();
   editor_column.pack_start(note_export.Bar(), false, false);
   editor_column.pack_start(editor_scroll, true, true);
   ConnectSearch();
@@ -110,10 +112,16 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // before that. A window closed sooner still names it.
   config["active_document"] = current_note_path;
   first_note = current_note_path;
+  // The keyboard is the editor's from the start (not the first row of the
+  // tree), and nothing lands in the empty buffer before the note replaces it.
+  notebook.set_editable(false);
+  notebook.grab_focus();
   first_drawn = signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         first_drawn.disconnect();
         first_open.disconnect();
+        // The sidebar's read goes on meanwhile, on a thread of its own.
+        navigation.ReadTopLevelAhead();
         first_open = Glib::signal_idle().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote));
         return false;
       },
@@ -121,11 +129,23 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   first_open = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CMainWindow::OpenFirstNote), 500);
 
   close_connection = signal_delete_event().connect(sigc::mem_fun(*this, &CMainWindow::OnDelete), true);
+  // Keys are seen before the window hands them on: they tell when the user
+  // pauses, and those typed before the first note is shown wait for it.
+  signal_key_press_event().connect(sigc::mem_fun(*this, &CMainWindow::OnKeyEvent), false);
+  signal_key_release_event().connect(sigc::mem_fun(*this, &CMainWindow::OnKeyEvent), false);
+  notebook.signal_event().connect(
+      [this](GdkEvent* event) {
+        if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE || event->type == GDK_TOUCH_BEGIN ||
+            event->type == GDK_TOUCH_END)
+          last_input = g_get_monotonic_time();
+        return false;
+      },
+      false);
   signal_motion_notify_event().connect(sigc::mem_fun(*this, &CMainWindow::OnPenDevice), false);
   add_events(Gdk::POINTER_MOTION_MASK);
   autosave_connection = Glib::signal_timeout().connect(
       [this]() {
-        AutosaveTick(g_get_real_time());
+        AutosaveTick(g_get_monotonic_time());
         return true;
       },
       5000, Glib::PRIORITY_LOW);
@@ -134,14 +154,49 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 bool CMainWindow::OpenFirstNote() {
   first_drawn.disconnect();
   if (open_note_path.empty() && current_note_path == first_note) OpenDocument(first_note);
+  if (holding_keys) HandOnEarlyKeys();
+  // The sidebar fills right after; a large notes base takes a moment to read.
+  tree_load.disconnect();
+  tree_load = Glib::signal_idle().connect([this]() {
+    navigation.LoadTopLevel();
+    return false;
+  });
   return false;
+}
+
+void CMainWindow::HandOnEarlyKeys() {
+  // Next, before the work that follows a note's arrival: keys that come
+  // meanwhile still queue behind the held ones.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CMainWindow::ReleaseEarlyKeys), Glib::PRIORITY_DEFAULT);
+}
+
+bool CMainWindow::OnKeyEvent(GdkEventKey* event) {
+  if (replaying_keys) return false;
+  last_input = g_get_monotonic_time();
+  if (!holding_keys) return false;
+  early_keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  return true;
+}
+
+void CMainWindow::ReleaseEarlyKeys() {
+  if (!holding_keys) return;
+  // In the order typed, as if they came now.
+  replaying_keys = true;
+  for (size_t i = 0; i < early_keys.size(); ++i) gtk_main_do_event(early_keys[i]);
+  replaying_keys = false;
+  for (GdkEvent* event : early_keys) gdk_event_free(event);
+  early_keys.clear();
+  holding_keys = false;
 }
 
 CMainWindow::~CMainWindow() {
   first_drawn.disconnect();
   first_open.disconnect();
+  tree_load.disconnect();
   autosave_connection.disconnect();
   note_check_connection.disconnect();
+  reload_wait.disconnect();
+  for (GdkEvent* event : early_keys) gdk_event_free(event);
   close_connection.disconnect();
   // A menu item destroys its submenu with itself; the menu is a member
   // that outlives the item, so take it back first.

@@ -5,7 +5,9 @@
 #include <gtksourceviewmm.h>
 #include <json/json.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/background_save.h"
 #include "app/note_sync.h"
@@ -32,9 +34,12 @@ public:
   // editor's changes are not on disk.
   bool SaveDocument();
   void SetActiveDocument(const std::string& notePath);
-  // One autosave decision at wall-clock time `now` (microseconds); the
+  // One autosave decision at monotonic time `now` (microseconds); the
   // file is written in the background.
   bool AutosaveTick(gint64 now);
+  // The session ends (a signal, the application's shutdown): saves the
+  // configuration and the open note, once, asking nothing.
+  void EndSession();
   bool SaveInProgress() const { return background_save.Busy(); }
   // Waits for the save being written and takes in its result.
   void FinishSave() { background_save.Finish(); }
@@ -57,11 +62,14 @@ public:
 
   // What the note tree asks of the window.
   bool OpenNote(const std::string& notePath) override;
-  void RenameOpenNote(const std::string& notePath) override { SetActiveDocument(notePath); }
+  // The open note's new path after a rename or move of it or of a folder
+  // above it; the editor's folder follows (pasted images, links, export).
+  void RenameOpenNote(const std::string& notePath) override;
   bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
-  // True until the note named by the configuration has been opened.
-  bool FirstOpenPending() const { return first_open.connected(); }
+  // True until the note named by the configuration has been opened and
+  // the sidebar has read the notes base.
+  bool FirstOpenPending() const { return first_open.connected() || tree_load.connected(); }
   const std::string& CurrentNotePath() const override { return current_note_path; }
   const std::string& ConfigPath() const { return config_path; }
   const std::string& DefaultNotesPath() const { return default_notes_path; }
@@ -89,7 +97,20 @@ public:
   // was made (which it offers to open).
   Gtk::InfoBar& SaveErrorBar() { return save_error_bar; }
   Gtk::InfoBar& ConflictBar() { return conflict_bar; }
+  // Shown while the open note is read-only, saying why.
+  Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
+  const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
   const std::string& ConflictCopyPath() const { return conflict_copy_path; }
+  // The conflict bar's choices: the editor's version goes over the note
+  // and the other program's into the conflict copy, or the other way round.
+  void KeepMine();
+  void TakeTheirs();
+  static constexpr int kKeepMineResponse = 3, kTakeTheirsResponse = 4;
+  // Versions from other programs counted since the conflict copy was made.
+  int ExternalChanges() const { return conflict.changes; }
+  // Whether the editor holds the version the conflict copy keeps, with the
+  // note's newer version waiting until the user pauses.
+  bool ReloadWaiting() const { return conflict.editor_is_mine; }
 
 private:
   void DetectPaths();
@@ -108,6 +129,8 @@ private:
   // Reads the note into the buffer, keeping the cursor's line when
   // `keepLine`; false when the file cannot be read.
   bool LoadNote(const std::string& notePath, bool keepLine);
+  // Writes a conflict copy in place; false, with the error shown, when it fails.
+  bool WriteCopy(const std::string& copy, const std::string& bytes);
   // Whether the editor holds other text than the note's file had when it
   // was last read or written, `changeTime` being its last change time
   // (0 when untouched since).
@@ -119,14 +142,54 @@ private:
   // background or at once. `leaving` when the note is about to be closed.
   bool SaveNote(bool background, bool leaving);
   void OnNoteSaved(const CSafeFileWriter::SResult& result, const std::shared_ptr<const std::string>& bytes,
-                   gint64 pending, bool conflict, bool leaving, bool background);
+                   gint64 pending, gint64 pendingFirst, const note_sync::SFileIdentity& theirs,
+                   const std::string& copy, bool leaving, bool background);
+  // What the note's file holds now. Another file with the same bytes as
+  // last synced is taken as the known one; `editorText` is asked for only
+  // when the bytes differ.
+  struct SDiskVersion {
+    note_sync::EDisk kind = note_sync::EDisk::kGone;
+    note_sync::SFileIdentity identity;
+    std::shared_ptr<const std::string> bytes;  // when read
+  };
+  SDiskVersion ExamineDisk(const std::function<const std::string&()>& editorText);
+  // The file holds the editor's text: that is what is synced now.
+  void AdoptEditorsText(const SDiskVersion& disk);
+  // The editor's text is in the conflict copy `copy`, the other program's
+  // version `theirs` in the note.
+  void ConflictKept(const std::string& copy, const std::shared_ptr<const std::string>& bytes,
+                    const note_sync::SFileIdentity& theirs, bool leaving);
+  void CountExternalChange(const note_sync::SFileIdentity& theirs);
+  // Ends the run; `notice` keeps the bar up, without its choices, when a
+  // copy was made.
+  void EndConflictRun(bool notice);
+  // Replaces the editor's text by the note's newest version once the user
+  // has paused and the conflict copy holds what the editor shows.
+  void ReloadWhenPaused();
+  bool OnReloadWait();
+  gint64 LastInput() const;
+  bool OnKeyEvent(GdkEventKey* event);
+  void HandOnEarlyKeys();
+  void ReleaseEarlyKeys();
   void WatchOpenNote();
   void OnNoteFileEvent(const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>&,
                        Gio::FileMonitorEvent event);
   void BuildInfoBars();
+  void BuildReadOnlyBar();
+  // Records whether the open note is shown read-only (its bytes are not
+  // UTF-8), showing or hiding the bar that says so.
+  void SetReadOnly(bool readOnly);
+  // A save of a read-only note: nothing to write, and a failure should
+  // the editor hold a change after all.
+  bool SaveReadOnly(gint64 pending);
+  // The absolute folder of a note path's file.
+  std::string NoteFolder(const std::string& notePath);
   void ShowSaveError(const std::string& cause, bool refused);
   void HideSaveError();
-  void ShowConflict(const std::string& copyPath);
+  void ShowConflict();
+  // The conflict bar's choices, before its other button, with the text
+  // above them.
+  void AddConflictChoices();
   void OnSaveErrorResponse(int response);
   void OnConflictResponse(int response);
   bool ConfirmCloseWithoutSaving();
@@ -149,14 +212,34 @@ private:
   CBackgroundSave background_save;
   Glib::RefPtr<Gio::FileMonitor> note_monitor;
   sigc::connection note_check_connection;
-  std::string conflict_copy_path;
+  std::string conflict_copy_path;  // the latest conflict copy made
+  // A run of conflicts of the open note makes one copy, updated in place
+  // while the editor holds the version it keeps.
+  struct SConflictRun {
+    std::string copy;  // note path; empty when no run
+    std::shared_ptr<const std::string> copy_bytes;
+    bool editor_is_mine = false;  // the note's newer version waits for a pause
+    int changes = 0;
+    note_sync::SFileIdentity seen;  // the other program's latest version
+  } conflict;
+  std::string conflict_note;  // the note the conflict bar speaks of
+  Gtk::Button* keep_button = nullptr;
+  Gtk::Button* take_button = nullptr;
+  sigc::connection reload_wait;
+  gint64 last_input = 0;  // monotonic time of the latest key or click
+  // Keys typed before the first note is shown, handed on once it is.
+  std::vector<GdkEvent*> early_keys;
+  bool holding_keys = true, replaying_keys = false;
+  bool session_ended = false;
   Gtk::InfoBar save_error_bar, conflict_bar;
   Gtk::Label save_error_label, conflict_label;
+  Gtk::InfoBar read_only_bar;
+  Gtk::Label read_only_label;
   sigc::connection close_connection, autosave_connection;
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();
   std::string first_note;
-  sigc::connection first_drawn, first_open;
+  sigc::connection first_drawn, first_open, tree_load;
   Gtk::HBox main_box{false, 0};
   std::string config_path, default_notes_path, resource_path;
   Json::Value config;

@@ -78,11 +78,24 @@ bool CMainWindow::SaveOpenNote() {
 }
 
 bool CMainWindow::OnDelete(GdkEventAny*) {
+  // Keys typed while the note was on its way belong to it.
+  if (!open_note_path.empty()) ReleaseEarlyKeys();
   SaveConfig();
   // Waits for a save still being written, then saves what is left.
   if (!SaveNote(false, true) && EditorChanged(notebook.last_change_time) && !ConfirmCloseWithoutSaving())
     return true;  // the window stays, with the note
+  session_ended = true;  // saved, or left unsaved on purpose
   return false;
+}
+
+void CMainWindow::EndSession() {
+  if (session_ended) return;
+  session_ended = true;
+  if (!open_note_path.empty()) ReleaseEarlyKeys();
+  SaveConfig();
+  // Nobody is left to ask: a note that cannot be written says so on the
+  // error stream, and a conflict keeps the user's version in its copy.
+  SaveNote(false, true);
 }
 
 void CMainWindow::OpenPreferences() {

@@ -1,11 +1,12 @@
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "app/main_window.h"
 #include "app/safe_file_writer.h"
+#include "app/save_timing.h"
 #include "editor/document_format.h"
 
 namespace {
@@ -17,19 +18,6 @@ std::string ParentDirectory(const std::string& file) {
   g_free(dir);
   g_free(absolute);
   return result;
-}
-
-// Reads a whole file with the identity of what was read.
-bool ReadNote(const std::string& path, std::string& bytes, note_sync::SFileIdentity& identity) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  identity = note_sync::IdentityOf(fd);
-  bytes.clear();
-  char chunk[1 << 16];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, size_t(n));
-  ::close(fd);
-  return n == 0 && identity.exists;
 }
 
 std::tm LocalNow() {
@@ -55,7 +43,12 @@ bool CMainWindow::OpenDocument(const std::string& notePath) {
     ShowSaveError(save_error, true);
     return false;
   }
-  read_only_note = false;
+  // A copy made for the note being left is still worth a word; its
+  // choices are not.
+  EndConflictRun(true);
+  // Keys typed before the first note came go to the note shown now.
+  if (holding_keys) HandOnEarlyKeys();
+  SetReadOnly(false);
   if (notePath.empty()) {
     notebook.set_editable(false);
     notebook.set_can_focus(false);
@@ -84,7 +77,7 @@ bool CMainWindow::LoadNote(const std::string& notePath, bool keepLine) {
   std::string bytes;
   note_sync::SFileIdentity identity;
   const std::string file = NoteFile(notePath);
-  if (!ReadNote(file, bytes, identity)) return false;
+  if (!note_sync::ReadFile(file, bytes, identity)) return false;
 
   // Text the buffer cannot hold exactly would be lost at the next save:
   // show what can be shown, and never write it back.
@@ -116,7 +109,9 @@ bool CMainWindow::LoadNote(const std::string& notePath, bool keepLine) {
   synced_bytes = std::make_shared<const std::string>(std::move(bytes));
   // Loading is no edit: nothing is saved until the user changes the text.
   notebook.last_change_time = 0;
-  read_only_note = !valid;
+  // The editor shows the file's version now, not the one a conflict copy keeps.
+  conflict.editor_is_mine = false;
+  SetReadOnly(!valid);
   notebook.set_editable(valid);
   return true;
 }
@@ -137,89 +132,141 @@ void CMainWindow::EndWriteInProgress() {
 
 bool CMainWindow::SaveDocument() { return SaveNote(false, false); }
 
+CMainWindow::SDiskVersion CMainWindow::ExamineDisk(const std::function<const std::string&()>& editorText) {
+  SDiskVersion disk;
+  const std::string file = NoteFile(open_note_path);
+  disk.identity = note_sync::ReadIdentity(file);
+  if (!disk.identity.exists) return disk;
+  disk.kind = note_sync::EDisk::kKnown;
+  if (disk.identity == note_identity) return disk;
+  disk.kind = note_sync::EDisk::kOther;
+  if (!conflict.copy.empty() && disk.identity == conflict.seen) return disk;  // read and compared already
+  // A new identity is not yet a new version: `touch`, a checkout or a sync
+  // tool may have written the same bytes again. Compare what was read
+  // with the identity of the file it came from.
+  std::string bytes;
+  note_sync::SFileIdentity read;
+  if (!note_sync::ReadFile(file, bytes, read)) return disk;
+  disk.identity = read;
+  disk.bytes = std::make_shared<const std::string>(std::move(bytes));
+  disk.kind = note_sync::CompareBytes(disk.bytes.get(), synced_bytes.get(), editorText);
+  return disk;
+}
+
+void CMainWindow::AdoptEditorsText(const SDiskVersion& disk) {
+  note_identity = disk.identity;
+  synced_bytes = disk.bytes;
+  notebook.last_change_time = 0;
+  if (!conflict.copy.empty()) EndConflictRun(false);
+}
+
 bool CMainWindow::SaveNote(bool background, bool leaving) {
   // A save still being written goes first: its result decides this one,
   // which also does what that result would have asked for after it.
   EndWriteInProgress();
-  const gint64 pending = notebook.last_change_time;
+  const gint64 pending = notebook.last_change_time, pendingFirst = notebook.first_change_time;
   notebook.last_change_time = 0;
-  if (open_note_path.empty() || read_only_note) return true;
+  if (open_note_path.empty()) return true;
+  if (read_only_note) return SaveReadOnly(pending);
 
   const std::string file = NoteFile(open_note_path);
-  const note_sync::SFileIdentity disk = note_sync::ReadIdentity(file);
-  // Serialised once, and only when the editor was touched since the file
-  // was last read or written; the text decides whether it changed.
+  // Serialised once, and only when the editor may differ from the note:
+  // touched since the file was last read or written, or holding the
+  // version that a conflict copy keeps. The text decides.
   std::shared_ptr<const std::string> bytes;
-  if (pending != 0)
-    bytes = std::make_shared<const std::string>(
-        SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+  auto serialize = [&]() -> const std::string& {
+    if (!bytes)
+      bytes = std::make_shared<const std::string>(
+          SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+    return *bytes;
+  };
+  if (pending != 0 || conflict.editor_is_mine) serialize();
   const bool changed = bytes && (!synced_bytes || *bytes != *synced_bytes);
+  const SDiskVersion disk = ExamineDisk(serialize);
   CBackgroundSave::SJob job;
-  bool conflict = false;
-  switch (note_sync::Decide(note_identity, disk, changed, true)) {
+  std::string copy;
+  switch (note_sync::Decide(disk.kind, changed, true)) {
     case note_sync::EAction::kNothing:
+      if (disk.kind == note_sync::EDisk::kEditorsText) AdoptEditorsText(disk);
+      if (disk.kind == note_sync::EDisk::kKnown) {
+        note_identity = disk.identity;
+        // The editor is back at the note's text: nothing conflicts any more.
+        if (conflict.editor_is_mine && !changed) EndConflictRun(true);
+      }
       return true;
     case note_sync::EAction::kReload:
       // A note being closed needs no reload: its file is already the newest.
-      if (!leaving) LoadNote(open_note_path, true);
+      if (!leaving) {
+        LoadNote(open_note_path, true);
+        CountExternalChange(disk.identity);
+      }
       return true;
     case note_sync::EAction::kWrite:
+      note_identity = disk.identity;  // the same bytes under a new identity
       job.path = file;
       job.options.check = true;
-      job.options.expected = disk;
+      job.options.expected = disk.identity;
       break;
-    case note_sync::EAction::kConflict: {
-      const std::tm now = LocalNow();
-      const size_t longest = CSafeFileWriter::LongestName(ParentDirectory(file));
-      std::string copy;
-      for (int attempt = 1; attempt < 100; ++attempt) {
-        copy = note_sync::ConflictNotePath(open_note_path, now, attempt, longest);
-        if (::access(NoteFile(copy).c_str(), F_OK) != 0) break;
+    case note_sync::EAction::kConflict:
+      if (!conflict.copy.empty() && conflict.editor_is_mine) {
+        // The run's copy takes the editor's latest version, in place.
+        copy = conflict.copy;
+        if (conflict.copy_bytes && *bytes == *conflict.copy_bytes) {
+          ConflictKept(copy, bytes, disk.identity, leaving);
+          return true;
+        }
+      } else {
+        const std::tm now = LocalNow();
+        const size_t longest = CSafeFileWriter::LongestName(ParentDirectory(file));
+        for (int attempt = 1; attempt < 100; ++attempt) {
+          copy = note_sync::ConflictNotePath(open_note_path, now, attempt, longest);
+          if (::access(NoteFile(copy).c_str(), F_OK) != 0) break;
+        }
+        job.options.exclusive = true;
       }
-      conflict_copy_path = copy;
       job.path = NoteFile(copy);
-      job.options.exclusive = true;
       job.options.like = file;
-      conflict = true;
       break;
-    }
   }
   job.writer = note_writer;
   job.bytes = bytes;
+  const note_sync::SFileIdentity theirs = disk.identity;
   if (background) {
-    background_save.Start(std::move(job),
-                          [this, bytes, pending, conflict, leaving](const CSafeFileWriter::SResult& result) {
-                            OnNoteSaved(result, bytes, pending, conflict, leaving, true);
-                          });
+    background_save.Start(std::move(job), [this, bytes, pending, pendingFirst, theirs, copy,
+                                           leaving](const CSafeFileWriter::SResult& result) {
+      OnNoteSaved(result, bytes, pending, pendingFirst, theirs, copy, leaving, true);
+    });
     return true;
   }
   const CSafeFileWriter::SResult result = job.writer.Replace(job.path, *bytes, job.options);
-  OnNoteSaved(result, bytes, pending, conflict, leaving, false);
+  OnNoteSaved(result, bytes, pending, pendingFirst, theirs, copy, leaving, false);
   if (result.changed) return SaveNote(false, leaving);  // changed meanwhile: decide again
   return result.ok;
 }
 
 void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std::shared_ptr<const std::string>& bytes,
-                              gint64 pending, bool conflict, bool leaving, bool background) {
+                              gint64 pending, gint64 pendingFirst, const note_sync::SFileIdentity& theirs,
+                              const std::string& copy, bool leaving, bool background) {
   if (!result.warning.empty()) std::fprintf(stderr, "WARNING: %s\n", result.warning.c_str());
   if (result.ok) {
     save_error.clear();
     HideSaveError();
-    if (conflict) {
-      std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
-                   open_note_path.c_str(), conflict_copy_path.c_str());
-      ShowConflict(conflict_copy_path);
-      navigation.ShowNewNote(conflict_copy_path);
-      // The editor's text is safe in the copy: show the note as it is now,
-      // unless the user typed on meanwhile (the next save keeps that too).
-      if (!leaving && notebook.last_change_time == 0) LoadNote(open_note_path, true);
+    if (!copy.empty()) {
+      ConflictKept(copy, bytes, theirs, leaving);
     } else {
       note_identity = result.written;
       synced_bytes = bytes;
+      // The note holds the editor's version again: the run is over.
+      if (conflict.editor_is_mine) EndConflictRun(false);
     }
   } else {
     // Keep the change pending so the next autosave tries again.
-    if (notebook.last_change_time == 0) notebook.last_change_time = pending;
+    if (notebook.last_change_time == 0) {
+      notebook.last_change_time = pending;
+      notebook.first_change_time = pendingFirst;
+    } else if (pending != 0) {
+      notebook.first_change_time = std::min(notebook.first_change_time, pendingFirst);
+    }
     if (!result.changed) {
       save_error = result.error;
       std::fprintf(stderr, "Error: Failed to save document %s: %s\n", open_note_path.c_str(),
@@ -247,12 +294,12 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   else
     set_title(notePath + " - Quillon");
   config["active_document"] = notePath;
+  if (notePath.empty()) notebook.SetDocumentDirectory("");
   WatchOpenNote();
 }
 
 bool CMainWindow::AutosaveTick(gint64 now) {
-  gint64 last = notebook.last_change_time;
-  if (last <= 0 || now - last <= 5000000) return false;
+  if (!save_timing::AutosaveDue(notebook.first_change_time, notebook.last_change_time, now)) return false;
   std::printf("autosave\n");
   std::fflush(stdout);
   if (background_save.Busy()) {

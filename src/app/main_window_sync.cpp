@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/safe_file_writer.h"
+#include "editor/document_format.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void CMainWindow::BuildInfoBars() {
   conflict_bar.set_message_type(Gtk::MESSAGE_WARNING);
   conflict_bar.add_button("_Open Conflict Copy", kOpenCopy);
   conflict_bar.set_show_close_button(true);
+  AddConflictChoices();
   conflict_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnConflictResponse));
   for (auto* label : {&save_error_label, &conflict_label}) {
     label->set_line_wrap(true);
@@ -46,12 +48,6 @@ void CMainWindow::ShowSaveError(const std::string& cause, bool refused) {
 
 void CMainWindow::HideSaveError() { save_error_bar.hide(); }
 
-void CMainWindow::ShowConflict(const std::string& copyPath) {
-  conflict_label.set_markup("<b>" + Quoted(open_note_path) + " was changed by another program.</b>\n" +
-                            "Your version is saved beside it as " + Quoted(copyPath) + ".");
-  conflict_bar.show();
-}
-
 void CMainWindow::OnSaveErrorResponse(int response) {
   if (response == kTryAgain) {
     SaveDocument();
@@ -70,10 +66,15 @@ void CMainWindow::OnSaveErrorResponse(int response) {
 }
 
 void CMainWindow::OnConflictResponse(int response) {
+  if (response == kKeepMineResponse) return KeepMine();
+  if (response == kTakeTheirsResponse) return TakeTheirs();
+  // Closed: the choice waits for the next change from elsewhere.
   conflict_bar.hide();
   if (response != kOpenCopy || conflict_copy_path.empty()) return;
   const std::string copy = conflict_copy_path;
-  if (OpenDocument(copy)) navigation.SelectPath(copy);
+  if (!OpenDocument(copy)) return;
+  navigation.SelectPath(copy);
+  conflict_bar.hide();  // the copy is what the window shows now
 }
 
 bool CMainWindow::ConfirmCloseWithoutSaving() {
@@ -126,12 +127,40 @@ void CMainWindow::CheckNoteOnDisk() {
     return;
   }
   if (open_note_path.empty()) return;
-  const note_sync::SFileIdentity disk = note_sync::ReadIdentity(NoteFile(open_note_path));
-  if (disk == note_identity) return;
-  const bool changed = EditorChanged(notebook.last_change_time);
-  switch (note_sync::Decide(note_identity, disk, changed, false)) {
+  std::shared_ptr<const std::string> text;
+  auto editorText = [&]() -> const std::string& {
+    if (!text)
+      text = std::make_shared<const std::string>(
+          SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end()));
+    return *text;
+  };
+  const SDiskVersion disk = ExamineDisk(editorText);
+  switch (disk.kind) {
+    case note_sync::EDisk::kKnown:
+      note_identity = disk.identity;  // the same bytes written again
+      return;
+    case note_sync::EDisk::kEditorsText:
+      AdoptEditorsText(disk);
+      return;
+    case note_sync::EDisk::kGone:
+      return;
+    case note_sync::EDisk::kOther:
+      break;
+  }
+  CountExternalChange(disk.identity);
+  if (conflict.editor_is_mine) {
+    // The user's version is in the copy, which saves keep up to date; the
+    // note's newer version waits until the user pauses.
+    ShowConflict();
+    ReloadWhenPaused();
+    return;
+  }
+  // Touched since it was read or written, and then the text decides.
+  const bool changed = notebook.last_change_time != 0 && (!synced_bytes || editorText() != *synced_bytes);
+  switch (note_sync::Decide(disk.kind, changed, false)) {
     case note_sync::EAction::kReload:
       LoadNote(open_note_path, true);
+      if (!conflict.copy.empty()) ShowConflict();
       break;
     case note_sync::EAction::kConflict:
       SaveNote(true, false);  // decides again and writes the copy

@@ -1,6 +1,8 @@
 #include "app/note_sync.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -38,14 +40,39 @@ SFileIdentity IdentityOf(int fd) {
   return FromStat(st);
 }
 
-EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool editorChanged, bool saving) {
-  // Unchanged text is not written again: a new file with the same bytes
-  // would only travel through every sync tool as a change.
-  if (disk == known) return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
-  if (!disk.exists) {
-    // Gone from disk: the editor's own change may bring it back, but a note
-    // the user did not touch is not made again.
-    return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
+bool ReadFile(const std::string& path, std::string& bytes, SFileIdentity& identity) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  identity = IdentityOf(fd);
+  bytes.clear();
+  char chunk[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, size_t(n));
+  ::close(fd);
+  return n == 0 && identity.exists;
+}
+
+EDisk CompareBytes(const std::string* diskBytes, const std::string* synced,
+                   const std::function<const std::string&()>& editorText) {
+  if (!diskBytes) return EDisk::kOther;
+  if (synced && *diskBytes == *synced) return EDisk::kKnown;
+  return *diskBytes == editorText() ? EDisk::kEditorsText : EDisk::kOther;
+}
+
+EAction Decide(EDisk disk, bool editorChanged, bool saving) {
+  switch (disk) {
+    case EDisk::kKnown:
+      // Unchanged text is not written again: a new file with the same
+      // bytes would only travel through every sync tool as a change.
+      return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
+    case EDisk::kEditorsText:
+      return EAction::kNothing;  // the file already says what the editor does
+    case EDisk::kGone:
+      // The editor's own change may bring it back, but a note the user did
+      // not touch is not made again.
+      return saving && editorChanged ? EAction::kWrite : EAction::kNothing;
+    case EDisk::kOther:
+      break;
   }
   return editorChanged ? EAction::kConflict : EAction::kReload;
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 // Keeping the open note and its file on disk in step when other programs
@@ -25,6 +26,23 @@ struct SFileIdentity {
 // there is none.
 SFileIdentity ReadIdentity(const std::string& path);
 SFileIdentity IdentityOf(int fd);
+// Reads the whole file at `path`, with the identity of the file read.
+bool ReadFile(const std::string& path, std::string& bytes, SFileIdentity& identity);
+
+// What the note's file holds, against what the editor knows of it.
+enum class EDisk {
+  kKnown,        // the version last read or written: the same file, or new bytes equal to its
+  kEditorsText,  // another version, holding exactly the editor's text
+  kOther,        // another version
+  kGone,         // no file
+};
+
+// Another file than the known one stands at the note's name (a `touch`, a
+// checkout, a sync tool's rename), holding `diskBytes`, or nothing readable
+// when null. `synced` is what the editor last read or wrote (null when
+// unknown); `editorText` gives the editor's text, asked for only when needed.
+EDisk CompareBytes(const std::string* diskBytes, const std::string* synced,
+                   const std::function<const std::string&()>& editorText);
 
 enum class EAction {
   kNothing,   // leave editor and disk as they are
@@ -33,10 +51,10 @@ enum class EAction {
   kConflict,  // keep both: the editor's text goes to a conflict copy
 };
 
-// `known` is the file as last read or written, `disk` the file now;
-// `editorChanged` whether the editor changed since then. `saving` when the
-// editor is about to save, not when only a change on disk was reported.
-EAction Decide(const SFileIdentity& known, const SFileIdentity& disk, bool editorChanged, bool saving);
+// `disk` is what the note's file holds; `editorChanged` whether the
+// editor's text differs from what was last read or written. `saving` when
+// the editor is about to save, not when only a change on disk was reported.
+EAction Decide(EDisk disk, bool editorChanged, bool saving);
 
 // The note path of the conflict copy of `notePath` made at local time
 // `when`: "/a/Idea.md" becomes "/a/Idea (conflict 2026-01-31 09.05).md".

@@ -16,6 +16,9 @@ public:
   virtual ~IPenEditor() = default;
   virtual Gtk::TextView& View() = 0;
   virtual Gtk::DrawingArea& Overlay() = 0;
+  // False while the note may not be changed (read-only, or no note open):
+  // the pen then draws, erases and deletes nothing.
+  virtual bool Editable() = 0;
   virtual bool IsLink(const Gtk::TextIter& at) = 0;
   // Target of the link at a point in buffer coordinates, or "".
   virtual Glib::ustring LinkAt(int x, int y) = 0;
@@ -23,8 +26,8 @@ public:
   virtual void ShowLinkCursor() = 0;
   // Whether [start, end) holds markdown markup, shown or hidden.
   virtual bool HoldsMarkup(const Gtk::TextIter& start, const Gtk::TextIter& end) = 0;
-  // The note changed at wall-clock time `now` (microseconds).
-  virtual void Changed(gint64 now) = 0;
+  // The note changed now.
+  virtual void Changed() = 0;
   // Runs a pen edit of the text as one undo step: anchors made inside are
   // the user's, and no list is continued.
   virtual void PenEdit(const std::function<void()>& edit) = 0;

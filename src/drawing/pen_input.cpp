@@ -92,6 +92,8 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
   }
   int mode = state.device_modes.EnterForPress(event.device, event.axes);
   if (mode != 3) ClearSelection();
+  // Ink and the eraser would change a note that may not change.
+  if ((mode == 1 || mode == 2) && !editor.Editable()) return true;
   int ox, oy;
   BufferOrigin(ox, oy);
   double bx = event.x + ox, by = event.y + oy;

@@ -58,6 +58,12 @@ void CPenInput::ClearOverlay() {
 void CPenInput::CommitStroke() {
   CStroke& stroke = state.active_stroke;
   if (stroke.xcoords.empty()) return;
+  if (!editor.Editable()) {
+    // The note became read-only under the pen: the ink goes.
+    stroke.Reset();
+    ClearOverlay();
+    return;
+  }
   Gtk::TextView& view = editor.View();
   Glib::RefPtr<Gtk::TextBuffer> buffer = view.get_buffer();
 
@@ -170,7 +176,7 @@ void CPenInput::CommitStroke() {
   });
   if (target) target->show();
   stroke.Reset();
-  editor.Changed(g_get_real_time());
+  editor.Changed();
 }
 
 void CPenInput::SelectRegion(float x0, float x1, float y0, float y1) {
@@ -204,6 +210,7 @@ std::vector<CBoundDrawing*> CPenInput::Drawings() {
 }
 
 void CPenInput::EraseUnder(float x, float y) {
+  if (!editor.Editable()) return;
   Gtk::TextIter i = IterAtPosition(editor.View(), int(x), int(y));
   CBoundDrawing* d = DrawingAt(i);
   if (!d) return;
@@ -216,7 +223,7 @@ void CPenInput::EraseUnder(float x, float y) {
     edit->old_height = edit->new_height = d->height;
   }
   d->EraseAt(x - float(ox), y - float(oy), state.stroke_width, &edit->removed);
-  editor.Changed(g_get_real_time());
+  editor.Changed();
 }
 
 void CPenInput::FinishErasing() {
@@ -240,7 +247,7 @@ bool CPenInput::HasSelection() {
 }
 
 bool CPenInput::DeleteSelection() {
-  if (!HasSelection()) return false;
+  if (!HasSelection() || !editor.Editable()) return false;
   Glib::RefPtr<Gtk::TextBuffer> buffer = editor.View().get_buffer();
   auto anchors = std::move(selected);
   selected.clear();
@@ -257,7 +264,7 @@ bool CPenInput::DeleteSelection() {
       if (!edit->removed.empty()) editor.DrawingEdited(at, edit);
     }
   });
-  editor.Changed(g_get_real_time());
+  editor.Changed();
   return true;
 }
 

@@ -43,111 +43,6 @@ void GetContents(GtkClipboard*, GtkSelectionData* data, guint info, gpointer own
 
 void ClearContents(GtkClipboard*, gpointer owner) { delete static_cast<ClipboardContents*>(owner); }
 
-// One paste, alive until its last callback has run.
-struct PasteRequest {
-  GtkTextBuffer* buffer;  // referenced
-  GtkTextView* view;      // referenced
-  bool interactive;
-  bool default_editable;
-  bool replace_selection;
-};
-
-void Release(PasteRequest* request) {
-  g_object_unref(request->buffer);
-  g_object_unref(request->view);
-  delete request;
-}
-
-GtkTextIter PreparePastePosition(PasteRequest* request) {
-  GtkTextIter at, start, end;
-  gtk_text_buffer_get_iter_at_mark(request->buffer, &at, gtk_text_buffer_get_insert(request->buffer));
-  if (request->replace_selection && gtk_text_buffer_get_selection_bounds(request->buffer, &start, &end)) {
-    if (request->interactive)
-      gtk_text_buffer_delete_interactive(request->buffer, &start, &end, request->default_editable);
-    else
-      gtk_text_buffer_delete(request->buffer, &start, &end);
-    at = start;
-  }
-  return at;
-}
-
-void InsertText(PasteRequest* request, GtkTextIter* at, const char* text, gint length) {
-  if (request->interactive)
-    gtk_text_buffer_insert_interactive(request->buffer, at, text, length, request->default_editable);
-  else
-    gtk_text_buffer_insert(request->buffer, at, text, length);
-}
-
-// The cursor after what was pasted, in sight.
-void Finish(PasteRequest* request, const GtkTextIter* end) {
-  gtk_text_buffer_place_cursor(request->buffer, end);
-  gtk_text_view_scroll_mark_onscreen(request->view, gtk_text_buffer_get_insert(request->buffer));
-}
-
-void OnTextReceived(GtkClipboard*, const gchar* text, gpointer data) {
-  auto* request = static_cast<PasteRequest*>(data);
-  if (text) {
-    if (request->interactive) gtk_text_buffer_begin_user_action(request->buffer);
-    GtkTextIter at = PreparePastePosition(request);
-    InsertText(request, &at, text, -1);
-    Finish(request, &at);
-    if (request->interactive) gtk_text_buffer_end_user_action(request->buffer);
-  }
-  Release(request);
-}
-
-void OnRichTextReceived(GtkClipboard* clipboard, GdkAtom format, const guint8* text, gsize length, gpointer data) {
-  auto* request = static_cast<PasteRequest*>(data);
-  bool fallBack = true;
-  if (text && length > 0) {
-    fallBack = false;
-    if (request->interactive) gtk_text_buffer_begin_user_action(request->buffer);
-    GtkTextIter at = PreparePastePosition(request);
-    if (!request->interactive || gtk_text_iter_can_insert(&at, request->default_editable)) {
-      GError* error = nullptr;
-      gboolean ok = FALSE;
-      auto deserialize = [&]() {
-        ok = gtk_text_buffer_deserialize(request->buffer, request->buffer, format, &at, text, length, &error);
-      };
-      auto* notebook = static_cast<CNotebook*>(g_object_get_data(G_OBJECT(request->view), "cppobj"));
-      if (notebook)
-        notebook->RecordPaste(deserialize);
-      else
-        deserialize();
-      if (ok) {
-        Finish(request, &at);
-      } else {
-        g_warning("error pasting: %s\n", error ? error->message : "");
-        if (error) g_error_free(error);
-        fallBack = true;
-      }
-    }
-    if (request->interactive) gtk_text_buffer_end_user_action(request->buffer);
-  }
-  if (fallBack)
-    gtk_clipboard_request_text(clipboard, OnTextReceived, request);
-  else
-    Release(request);
-}
-
-void OnImageReceived(GtkClipboard*, GdkPixbuf* image, gpointer data) {
-  auto* request = static_cast<PasteRequest*>(data);
-  auto* notebook = static_cast<CNotebook*>(g_object_get_data(G_OBJECT(request->view), "cppobj"));
-  // With no note open there is nowhere to keep the picture: nothing is
-  // written and the text stays as it is.
-  if (image && notebook && !notebook->DocumentDirectory().empty()) {
-    if (request->interactive) gtk_text_buffer_begin_user_action(request->buffer);
-    GtkTextIter at = PreparePastePosition(request);
-    if (!request->interactive || gtk_text_iter_can_insert(&at, request->default_editable)) {
-      std::string text = StorePastedImage(*notebook, image);
-      InsertText(request, &at, text.c_str(), gint(text.size()));
-      Finish(request, &at);
-    }
-    if (request->interactive) gtk_text_buffer_end_user_action(request->buffer);
-  }
-  Release(request);
-}
-
 std::string Lowercase(const std::string& text) {
   gchar* lower = g_ascii_strdown(text.c_str(), -1);
   std::string result = lower;
@@ -249,26 +144,6 @@ void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bo
     else
       gtk_text_buffer_delete(buffer, &start, &end);
   }
-}
-
-void PasteClipboard(GtkTextView* view) {
-  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
-  auto* request = new PasteRequest{GTK_TEXT_BUFFER(g_object_ref(buffer)), GTK_TEXT_VIEW(g_object_ref(view)), true,
-                                   bool(gtk_text_view_get_editable(view)), false};
-  GtkTextIter start, end, insert;
-  if (gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) {
-    gtk_text_buffer_get_iter_at_mark(buffer, &insert, gtk_text_buffer_get_insert(buffer));
-    request->replace_selection = gtk_text_iter_in_range(&insert, &start, &end) || gtk_text_iter_equal(&insert, &end);
-  }
-  if (gtk_clipboard_wait_is_image_available(clipboard))
-    gtk_clipboard_request_image(clipboard, OnImageReceived, request);
-  else if (gtk_clipboard_wait_is_rich_text_available(clipboard, buffer))
-    gtk_clipboard_request_rich_text(clipboard, buffer, OnRichTextReceived, request);
-  else if (gtk_clipboard_wait_is_text_available(clipboard))
-    gtk_clipboard_request_text(clipboard, OnTextReceived, request);
-  else
-    Release(request);
 }
 
 std::string PastedImageName(GdkPixbuf* image) {

@@ -18,7 +18,13 @@ class CNotebook;
 void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bool deleteAfterwards,
                               bool interactive, bool defaultEditable, GdkWindow* window = nullptr);
 // Pastes into the view at the insertion point, replacing the selection.
+// Asks the clipboard and returns at once: the paste lands when the answer
+// comes, where it was asked for, unless the view's text was put in anew
+// (another note) or became read-only meanwhile. A read-only view asks for
+// nothing.
 void PasteClipboard(GtkTextView* view);
+// Pastes still waiting for the clipboard's answer.
+int PendingPastes();
 
 // Writes the image as ".images/<digest>.png" beside the open note and
 // returns the markdown to insert; "" (and nothing written) with no note open.

@@ -11,6 +11,8 @@ CNotebook::~CNotebook() {
   // The toolkit's teardown still emits these; the members are gone by then.
   for (sigc::connection* watch : {&listing_switch, &refit_timer, &widget_scan, &scroll_watch, &extent_watch, &adjustment_watch, &allocation_watch})
     watch->disconnect();
+  // Callbacks still queued for the view (a paste) find no editor.
+  g_object_set_data(G_OBJECT(gobj()), "cppobj", nullptr);
 }
 
 void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow) {
@@ -45,6 +47,7 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
   hooks.capture = [this](const GtkTextIter& start, const GtkTextIter& end) { return CaptureContent(start, end); };
   hooks.insert = [this](int offset, const SUndoContent& content) { return InsertContent(offset, content); };
   hooks.edit = [this](int offset, const SObjectEdit& edit, bool undo) { ApplyDrawingEdit(offset, edit, undo); };
+  hooks.replaced = [this]() { ++text_generation; };
   undo_manager = std::make_unique<CUndoManager>(source_buffer->gobj(), hooks);
 
   add_child_in_window(overlay, Gtk::TEXT_WINDOW_WIDGET, 0, 0);
@@ -143,7 +146,7 @@ void CNotebook::ConnectSignals() {
       true);
   source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { NoteFences(start, end, true); },
                                         true);
-  source_buffer->signal_changed().connect([this]() { last_change_time = g_get_real_time(); }, true);
+  source_buffer->signal_changed().connect([this]() { NoteChange(); }, true);
   source_buffer->signal_highlight_updated().connect(sigc::mem_fun(*this, &CNotebook::OnHighlightUpdated), true);
   source_buffer->property_cursor_position().signal_changed().connect([this]() {
     if (!source_buffer->get_has_selection()) ScheduleCursorMove();

@@ -29,6 +29,10 @@ public:
   void SetDocumentDirectory(const std::string& directory) { document_directory = directory; }
   const std::string& DocumentDirectory() const { return document_directory; }
   void SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
+  // Counts the times the text was put in anew outside the user's editing
+  // (a note loaded, or read again): work asked for on the old text, such
+  // as a paste waiting for the clipboard, must not land in the new one.
+  unsigned TextGeneration() const { return text_generation; }
 
   // Runs `insert`, which puts note text into the buffer as it stands
   // (loading, pasting the private format): no editing aid such as list
@@ -101,7 +105,16 @@ public:
 
   guint last_key_state = 0;
   guint last_key = 0;
+  // Monotonic times (g_get_monotonic_time) of the latest and the first
+  // change not yet saved; the last is 0 when there is none. Saving clears
+  // the last, which the next change then restarts with the first.
   gint64 last_change_time = 0;
+  gint64 first_change_time = 0;
+  void NoteChange() {
+    const gint64 now = g_get_monotonic_time();
+    if (last_change_time == 0) first_change_time = now;
+    last_change_time = now;
+  }
   Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag,
       hidden_tag, monospace_tag, anchor_tag;
   std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;
@@ -164,6 +177,7 @@ private:
   bool pen_editing = false;  // a stroke commit changes the text
   bool verbatim = false;     // note text goes in as it stands
   std::string document_directory;
+  unsigned text_generation = 0;
   bool full_rendering = true;
   class CToggleIndex* toggle_index = nullptr;
   std::unique_ptr<class CUndoManager> undo_manager;

@@ -26,6 +26,7 @@ public:
 
   Gtk::TextView& View() override { return notebook; }
   Gtk::DrawingArea& Overlay() override { return notebook.overlay; }
+  bool Editable() override { return notebook.get_editable(); }
   bool IsLink(const Gtk::TextIter& at) override { return notebook.source_buffer->iter_has_context_class(at, "link"); }
   Glib::ustring LinkAt(int x, int y) override { return notebook.LinkAt(x, y); }
   void ActivateLink(const Glib::ustring& target) override { notebook.link_activated.emit(target); }
@@ -45,7 +46,7 @@ public:
     }
     return false;
   }
-  void Changed(gint64 now) override { notebook.last_change_time = now; }
+  void Changed() override { notebook.NoteChange(); }
   void PenEdit(const std::function<void()>& edit) override {
     notebook.source_buffer->begin_user_action();
     notebook.pen_editing = true;
@@ -172,5 +173,5 @@ void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo)
   CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
   if (!change || !drawing) return;
   drawing->Apply(*change, undo);
-  last_change_time = g_get_real_time();
+  NoteChange();
 }

@@ -1,5 +1,4 @@
 // Horizontal rules and code-block frames, painted under the text.
-#include "editor/line_gaps.h"
 #include "editor/notebook.h"
 
 namespace {
@@ -29,8 +28,14 @@ void CNotebook::PaintLayer(cairo_t* cr) {
   Gdk::Rectangle area(bx, by, int(x2 - x1), int(y2 - y1)), visible;
   get_visible_rect(visible);
   area.join(visible);
-  Gtk::TextIter top = IterAtLocation(*this, area.get_x(), area.get_y());
-  Gtk::TextIter bottom = IterAtLocation(*this, area.get_x() + area.get_width(), area.get_y() + area.get_height());
+  // Whole lines from the top of the area to the bottom: finding them takes
+  // only the lines' heights, where a position inside a line would lay out
+  // its text on every frame.
+  Gtk::TextIter top, bottom;
+  int lineTop = 0;
+  get_line_at_y(top, area.get_y(), lineTop);
+  get_line_at_y(bottom, area.get_y() + area.get_height(), lineTop);
+  if (!bottom.ends_line()) bottom.forward_to_line_end();
 
   cairo_save(cr);
   cairo_set_source_rgba(cr, 0.627, 0.659, 0.75, 1.0);

@@ -170,6 +170,7 @@ void CUndoManager::EndNotUndoable() {
   bool couldUndo = CanUndo(), couldRedo = CanRedo();
   history.Clear();
   Notify(couldUndo, couldRedo);
+  if (hooks.replaced) hooks.replaced();
 }
 
 void CUndoManager::PlaceCursor(int offset) {

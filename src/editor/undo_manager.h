@@ -19,6 +19,9 @@ public:
     std::function<int(int offset, const SUndoContent& content)> insert;
     // Undoes or redoes an edit of the object at the offset.
     std::function<void(int offset, const SObjectEdit& edit, bool undo)> edit;
+    // The text was put in anew as a step not recorded for undo (a note
+    // loaded or read again); may be empty.
+    std::function<void()> replaced;
   };
 
   CUndoManager(GtkSourceBuffer* buffer, Hooks hooks);

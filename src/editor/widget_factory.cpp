@@ -24,6 +24,11 @@ void Toggle(CNotebook& editor, Gtk::CheckButton& button, const Glib::RefPtr<Gtk:
   Gtk::TextIter at = buffer->get_iter_at_mark(mark);
   if (!at.forward_chars(2)) return;
   bool active = button.get_active();
+  if (!editor.get_editable()) {
+    // A read-only note keeps its text: the button goes back to it.
+    if (active != Ticked(buffer->get_iter_at_mark(mark))) button.set_active(!active);
+    return;
+  }
   gunichar now = at.get_char();
   // The text says so already: the button is following it.
   if (active ? (now == 'x' || now == 'X') : now == ' ') return;
@@ -99,6 +104,8 @@ Gtk::Widget* MakeCheckbox(CNotebook& editor, const Gtk::TextIter& start, const G
   auto* button = new Gtk::CheckButton();
   button->set_active(Ticked(start));
   button->set_can_focus(false);
+  // Greyed out, and deaf to clicks, while the note may not change.
+  g_object_bind_property(editor.gobj(), "editable", button->gobj(), "sensitive", G_BINDING_SYNC_CREATE);
   button->property_active().signal_changed().connect(
       [&editor, button, mark]() { Toggle(editor, *button, mark); });
   button->signal_enter_notify_event().connect(

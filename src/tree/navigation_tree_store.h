@@ -36,6 +36,12 @@ public:
 
   static Glib::RefPtr<CNavigationTreeStore> create(const Columns& columns, CNavigationView* owner);
 
+  // A row's text or number, read from the toolkit's store itself. Reads
+  // through the bindings look up the C++ object and its overrides on every
+  // call, which sorting a folder of thousands repeats many thousand times.
+  std::string Text(const GtkTreeIter* row, const Gtk::TreeModelColumn<Glib::ustring>& column) const;
+  int Number(const GtkTreeIter* row, const Gtk::TreeModelColumn<int>& column) const;
+
 protected:
   CNavigationTreeStore(const Columns& columns, CNavigationView* owner);
 

@@ -5,12 +5,15 @@
 
 #include "tree/tree_rules.h"
 
-namespace {
-const char* const kScanAttributes = "standard::name,standard::type,xattr::qlorder,xattr::qlexpand";
-}
-
 CNavigationView::CNavigationView() : store(CNavigationTreeStore::create(columns, this)) {
-  store->set_sort_func(columns.name, sigc::mem_fun(*this, &CNavigationView::CompareRows));
+  // Straight from the toolkit: the bindings' wrapper makes two iterator
+  // objects for every comparison.
+  gtk_tree_sortable_set_sort_func(
+      GTK_TREE_SORTABLE(store->gobj()), columns.name.index(),
+      [](GtkTreeModel*, GtkTreeIter* a, GtkTreeIter* b, gpointer self) {
+        return static_cast<CNavigationView*>(self)->CompareIters(a, b);
+      },
+      this, nullptr);
   store->set_sort_column(columns.name, Gtk::SORT_ASCENDING);
 }
 
@@ -20,52 +23,55 @@ void CNavigationView::SetBasePath(const std::string& path) {
 }
 
 std::string CNavigationView::RowPath(const Gtk::TreeModel::const_iterator& row) const {
-  return Glib::ustring((*row)[columns.dir]) + Glib::ustring((*row)[columns.name]) +
-         Glib::ustring((*row)[columns.ext]);
+  const GtkTreeIter* it = row.get_gobject_if_not_end();
+  return store->Text(it, columns.dir) + store->Text(it, columns.name) + store->Text(it, columns.ext);
 }
 
 void CNavigationView::Populate(const std::string& folder, const Gtk::TreeModel::iterator& parent) {
-  struct Entry {
-    std::string name, order;
-    bool directory;
-    bool expanded;
-  };
-  // The whole directory is read before any row is made, so a failing scan
-  // leaves the level as it was.
-  std::vector<Entry> entries;
-  try {
-    auto directory = Gio::File::create_for_path(base_path + folder);
-    auto enumerator = directory->enumerate_children(kScanAttributes, Gio::FILE_QUERY_INFO_NONE);
-    while (auto info = enumerator->next_file()) {
-      entries.push_back({info->get_name(), info->get_attribute_as_string("xattr::qlorder"),
-                         info->get_file_type() == Gio::FILE_TYPE_DIRECTORY,
-                         !info->get_attribute_string("xattr::qlexpand").empty()});
-    }
-  } catch (const Glib::Error& error) {
-    printf("Gio error when expanding directory: %s\n", error.what().c_str());
+  SFolderRead read;
+  read.ok = files.ReadFolder(folder, read.entries, read.error);
+  FillFromRead(folder, parent, read);
+}
+
+void CNavigationView::FillFromRead(const std::string& folder, const Gtk::TreeModel::iterator& parent,
+                                   const SFolderRead& read) {
+  // The whole directory was read before any row is made, so a failing
+  // scan leaves the level as it was.
+  if (!read.ok) {
+    printf("Gio error when expanding directory: %s\n", read.error.c_str());
     fflush(stdout);
     return;
   }
+  FillLevel(folder + "/", parent, read.entries);
+}
 
-  const Glib::ustring dir = folder + "/";
-  for (const Entry& entry : entries) {
-    if (IsHiddenName(entry.name)) continue;
-    std::string stem;
-    if (!entry.directory && !IsNoteName(entry.name, &stem)) continue;
-    auto it = parent ? store->prepend(parent->children()) : store->prepend();
-    Gtk::TreeModel::Row row = *it;
-    row[columns.name] = entry.directory ? entry.name : stem;
-    row[columns.dir] = dir;
-    row[columns.ext] = entry.directory ? "" : ".md";
-    row[columns.order] = entry.order;
-    if (entry.directory) {
-      row[columns.type] = ROW_FOLDER_UNLOADED;
-      AddNewEntryRow(it);
-      row[columns.expanded] = entry.expanded ? 1 : 0;
-    } else {
-      row[columns.type] = ROW_NOTE;
+// Rows go in from the last to the first, each in front of the one before:
+// the store's check of a sorted row then finds it in place at once, and
+// the toolkit finds the first row of a level without walking it.
+void CNavigationView::FillLevel(const std::string& dir, const Gtk::TreeModel::iterator& parent,
+                                const std::vector<SLevelEntry>& entries) {
+  GtkTreeStore* gstore = store->gobj();
+  GtkTreeIter* parentIter = parent ? const_cast<GtkTreeIter*>(parent.get_gobject_if_not_end()) : nullptr;
+  // Only a level holding nothing but its "+" row can take the rows
+  // without the store comparing them: they come in their final order.
+  const auto level = parent ? parent->children() : store->children();
+  filling = level.empty() || (level.size() == 1 && (*level.begin())[columns.type] == ROW_NEW_ENTRY);
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(gstore, &row, parentIter, 0, columns.name.index(), e->name.c_str(),
+                                      columns.dir.index(), dir.c_str(), columns.ext.index(), e->folder ? "" : ".md",
+                                      columns.order.index(), e->order.c_str(), columns.type.index(),
+                                      e->folder ? ROW_FOLDER_UNLOADED : ROW_NOTE, columns.expanded.index(),
+                                      e->expanded ? 1 : 0, -1);
+    if (e->folder) {
+      const std::string inner = dir + e->name + "/";
+      GtkTreeIter plus;
+      gtk_tree_store_insert_with_values(gstore, &plus, &row, -1, columns.name.index(), "+", columns.dir.index(),
+                                        inner.c_str(), columns.ext.index(), "", columns.order.index(), "",
+                                        columns.type.index(), ROW_NEW_ENTRY, columns.expanded.index(), 0, -1);
     }
   }
+  filling = false;
 }
 
 void CNavigationView::ShowNewNote(const std::string& notePath) {
@@ -74,6 +80,8 @@ void CNavigationView::ShowNewNote(const std::string& notePath) {
   const std::string folder = notePath.substr(0, slash), name = notePath.substr(slash + 1);
   std::string stem;
   if (IsHiddenName(name) || !IsNoteName(name, &stem)) return;
+  // A read of the notes base made before the note existed would miss it.
+  LoadTopLevel();
   // Down through the folders read so far to the note's own.
   auto rows = store->children();
   if (!folder.empty()) {
@@ -135,11 +143,17 @@ void CNavigationView::FollowOpenNote(const std::string& oldPath, const std::stri
 }
 
 int CNavigationView::CompareRows(const Gtk::TreeModel::iterator& a, const Gtk::TreeModel::iterator& b) {
-  if ((*b)[columns.type] == ROW_NEW_ENTRY) return -1;
-  if ((*a)[columns.type] == ROW_NEW_ENTRY) return 1;
-  const Glib::ustring orderA = (*a)[columns.order], nameA = (*a)[columns.name];
-  const Glib::ustring orderB = (*b)[columns.order], nameB = (*b)[columns.name];
-  return CompareSortKeys(SortKey(orderA, nameA), SortKey(orderB, nameB));
+  return CompareIters(a.get_gobject_if_not_end(), b.get_gobject_if_not_end());
+}
+
+int CNavigationView::CompareIters(const GtkTreeIter* a, const GtkTreeIter* b) const {
+  // A fill puts rows in their order itself (FillLevel).
+  if (filling) return -1;
+  if (store->Number(b, columns.type) == ROW_NEW_ENTRY) return -1;
+  if (store->Number(a, columns.type) == ROW_NEW_ENTRY) return 1;
+  const Glib::ustring orderA = store->Text(a, columns.order), orderB = store->Text(b, columns.order);
+  return CompareSortKeys(orderA.empty() ? Glib::ustring(store->Text(a, columns.name)) : orderA,
+                         orderB.empty() ? Glib::ustring(store->Text(b, columns.name)) : orderB);
 }
 
 void CNavigationView::SetExpandAttribute(const Gtk::TreeModel::iterator& folder, const char* value) {
@@ -171,11 +185,17 @@ void CNavigationView::OnRowCollapsed(const Gtk::TreeModel::iterator& row, const 
 // Re-expands the folders stored as expanded and selects the current note.
 // Expanding a folder runs OnRowExpanded for it, one level further down.
 void CNavigationView::ExpandAndSelect(const Gtk::TreeNodeChildren& rows) {
-  if (!tree_view) return;
+  if (!tree_view || rows.empty()) return;
   const std::string current = CurrentNotePath();
+  // The rows of a level share their `dir`: only the level that holds the
+  // current note looks for it.
+  const std::string dir = Glib::ustring((*rows.begin())[columns.dir]);
+  const bool holdsCurrent = current.size() > dir.size() && current.compare(0, dir.size(), dir) == 0 &&
+                            current.find('/', dir.size()) == std::string::npos;
   for (auto it = rows.begin(); it != rows.end(); ++it) {
-    if ((*it)[columns.expanded] == 1) tree_view->expand_row(store->get_path(it), false);
-    if (!current.empty() && RowPath(it) == current) tree_view->get_selection()->select(it);
+    if (store->Number(it.get_gobject_if_not_end(), columns.expanded) == 1)
+      tree_view->expand_row(store->get_path(it), false);
+    if (holdsCurrent && RowPath(it) == current) tree_view->get_selection()->select(it);
   }
 }
 

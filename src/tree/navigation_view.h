@@ -2,12 +2,15 @@
 
 #include <gtkmm.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tree/navigation_tree_store.h"
 #include "tree/tree_files.h"
 #include "tree/tree_host.h"
+#include "tree/tree_rules.h"
 
 // The sidebar's note tree: reads the notes base into the model, keeps the
 // folders' expanded state on disk, and turns edits of the tree into file
@@ -20,7 +23,16 @@ public:
   CNavigationView& operator=(const CNavigationView&) = delete;
 
   void SetBasePath(const std::string& path);
-  void Attach(CTreeHost* host, Gtk::TreeView* view);
+  // With `loadNow` false the notes base is read only by LoadTopLevel, or
+  // by the first operation that needs the rows, so that a window can show
+  // before a large base is read.
+  void Attach(CTreeHost* host, Gtk::TreeView* view, bool loadNow = true);
+  // Starts reading the notes base on a thread of its own, for the
+  // LoadTopLevel to come.
+  void ReadTopLevelAhead();
+  // The initial load: the top level, the folders stored as expanded and
+  // the current note selected. Once; later calls do nothing.
+  void LoadTopLevel();
 
   // Walking the tree (actions "next-note" and "prev-note").
   void NextNote();
@@ -39,6 +51,7 @@ public:
   void ReparentChildren(const std::string& folder, const Gtk::TreeNodeChildren& children);
   void FollowOpenNote(const std::string& oldPath, const std::string& newPath);
   int CompareRows(const Gtk::TreeModel::iterator& a, const Gtk::TreeModel::iterator& b);
+  int CompareIters(const GtkTreeIter* a, const GtkTreeIter* b) const;
 
   bool OnTestExpandRow(const Gtk::TreeModel::iterator& row, const Gtk::TreeModel::Path& path);
   void OnRowExpanded(const Gtk::TreeModel::iterator& row, const Gtk::TreeModel::Path& path);
@@ -67,6 +80,15 @@ public:
   Gtk::MessageDialog* ProblemDialog() { return problem_dialog.get(); }
 
 private:
+  struct SFolderRead {
+    bool ok = false;
+    std::vector<SLevelEntry> entries;  // sorted
+    std::string error;
+  };
+  void FillFromRead(const std::string& folder, const Gtk::TreeModel::iterator& parent, const SFolderRead& read);
+  // Puts sorted entries into a level, its "+" row (if any) staying last.
+  void FillLevel(const std::string& dir, const Gtk::TreeModel::iterator& parent,
+                 const std::vector<SLevelEntry>& entries);
   void RenameRow(const Gtk::TreeModel::iterator& row, const std::string& typed);
   Gtk::TreeModel::iterator InsertBefore(const Gtk::TreeModel::iterator& entry, const std::string& name,
                                         const char* ext, int type);
@@ -90,6 +112,9 @@ private:
   // The same for a note, whose name `stem` is then the typed one without
   // a typed ".md" ending.
   bool AcceptNoteName(const std::string& typed, std::string& stem);
+  // After a note moved to another folder: the pictures it shows from
+  // ".images" come along; what could not come is shown.
+  void CarryImages(const std::string& oldPath, const std::string& newPath);
   // Tells the user in a dialog beside the window, without waiting.
   void ShowProblem(const std::string& primary, const std::string& secondary);
   // A failed file operation: a line on standard error and a dialog.
@@ -103,6 +128,10 @@ private:
   Gtk::Menu context_menu;
   CTreeFiles files;
   std::unique_ptr<Gtk::MessageDialog> problem_dialog;
+  bool filling = false;  // FillLevel is putting rows in their order
+  bool loaded = false;   // LoadTopLevel has run
+  // The notes base, read on a thread of its own while the window shows.
+  std::future<SFolderRead> top_level_read;
   sigc::connection editing_started_connection, edited_connection, row_activated_connection,
       test_expand_connection, row_expanded_connection, row_collapsed_connection,
       button_press_connection;

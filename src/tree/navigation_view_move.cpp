@@ -35,6 +35,8 @@ bool CNavigationView::MoveRow(const Gtk::TreeModel::Path& source, const Gtk::Tre
   FollowOpenNote(oldPath, newPath);
   const int type = (*from)[columns.type];
   const bool folder = type == ROW_FOLDER || type == ROW_FOLDER_UNLOADED;
+  // A folder takes its ".images" along; a note needs its pictures copied.
+  if (!folder) CarryImages(oldPath, newPath);
 
   // A folder not read yet finds the entry itself when it is first expanded;
   // a row added now would show the entry twice.

@@ -11,7 +11,7 @@ bool IsFolderType(int type) { return type == ROW_FOLDER || type == ROW_FOLDER_UN
 std::string Quoted(const std::string& name) { return "\u201c" + name + "\u201d"; }
 }  // namespace
 
-void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view) {
+void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   host = h;
   tree_view = view;
   tree_view->get_selection()->set_mode(Gtk::SELECTION_BROWSE);
@@ -28,8 +28,15 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view) {
   auto column = Gtk::manage(new Gtk::TreeViewColumn("Name"));
   auto renderer = Gtk::manage(new Gtk::CellRendererText());
   column->pack_start(*renderer);
+  // Rows of one height, and names that end in an ellipsis where the
+  // sidebar is too narrow: the view then never measures a level row by
+  // row, which in a folder of thousands cost more than reading it.
+  renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
+  column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+  column->set_expand(true);
   column->set_cell_data_func(*renderer, sigc::mem_fun(*this, &CNavigationView::RenderName));
   tree_view->append_column(*column);
+  tree_view->set_fixed_height_mode(true);
 
   editing_started_connection =
       renderer->signal_editing_started().connect(sigc::mem_fun(*this, &CNavigationView::OnEditingStarted));
@@ -45,19 +52,45 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view) {
   button_press_connection = tree_view->signal_button_press_event().connect(
       sigc::mem_fun(*this, &CNavigationView::OnButtonPress), false);
 
-  // Initial load: folders reopen as they were left.
-  Populate("", Gtk::TreeModel::iterator());
-  ExpandAndSelect(store->children());
-  Gtk::TreeModel::Row top = *store->append();
-  top[columns.type] = ROW_NEW_ENTRY;
-  top[columns.name] = "+";
-  top[columns.dir] = "/";
-
   auto item = Gtk::manage(new Gtk::MenuItem("_Delete", true));
   item->signal_activate().connect(sigc::mem_fun(*this, &CNavigationView::OnDelete));
   context_menu.append(*item);
   context_menu.accelerate(*tree_view);
   context_menu.show_all();
+  if (loadNow) LoadTopLevel();
+}
+
+void CNavigationView::ReadTopLevelAhead() {
+  if (loaded || top_level_read.valid()) return;
+  // The rows are made on the main loop, by LoadTopLevel.
+  top_level_read = std::async(std::launch::async, [files = files]() {
+    SFolderRead read;
+    read.ok = files.ReadFolder("", read.entries, read.error);
+    return read;
+  });
+}
+
+void CNavigationView::LoadTopLevel() {
+  if (loaded || !tree_view) return;
+  loaded = true;
+  // Filled apart from the view, which then takes the level in one go.
+  tree_view->unset_model();
+  if (top_level_read.valid())
+    FillFromRead("", Gtk::TreeModel::iterator(), top_level_read.get());
+  else
+    Populate("", Gtk::TreeModel::iterator());
+  Gtk::TreeModel::Row top = *store->append();
+  top[columns.type] = ROW_NEW_ENTRY;
+  top[columns.name] = "+";
+  top[columns.dir] = "/";
+  tree_view->set_model(store);
+  // Folders reopen as they were left.
+  ExpandAndSelect(store->children());
+  // The cursor goes where focus puts it in a view that had its rows from
+  // the start: on the note about to be opened, where the walk to the next
+  // and the previous note begins.
+  if (CursorPath().empty())
+    if (auto selected = tree_view->get_selection()->get_selected()) tree_view->set_cursor(store->get_path(selected));
 }
 
 void CNavigationView::RenderName(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row) {
@@ -93,6 +126,7 @@ Gtk::TreeModel::Path CNavigationView::CursorPath() const {
 }
 
 void CNavigationView::NextNote() {
+  LoadTopLevel();
   Gtk::TreeModel::Path cursor = CursorPath();
   if (cursor.empty()) return;
   if (tree_view->row_expanded(cursor)) {
@@ -112,6 +146,7 @@ void CNavigationView::NextNote() {
 }
 
 void CNavigationView::PreviousNote() {
+  LoadTopLevel();
   Gtk::TreeModel::Path target = CursorPath();
   if (target.empty()) return;
   if (target.prev()) {
@@ -129,6 +164,7 @@ void CNavigationView::PreviousNote() {
 
 void CNavigationView::SelectPath(const Glib::ustring& notePath) {
   if (!tree_view) return;
+  LoadTopLevel();
   const std::string target = notePath;
   auto rows = store->children();
   for (auto it = rows.begin(); it != rows.end();) {

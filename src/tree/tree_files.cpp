@@ -104,3 +104,38 @@ bool CTreeFiles::Delete(const std::string& notePath, std::string& error) const {
   CFile entry(FilePath(notePath));
   return DeleteTree(entry.get(), error);
 }
+
+bool CTreeFiles::ReadFolder(const std::string& notePath, std::vector<SLevelEntry>& entries, std::string& error) const {
+  entries.clear();
+  CFile folder(FilePath(notePath));
+  GError* failure = nullptr;
+  // Symbolic links are followed: a link to a folder is a folder.
+  GFileEnumerator* children =
+      g_file_enumerate_children(folder.get(), "standard::name,standard::type,xattr::qlorder,xattr::qlexpand",
+                                G_FILE_QUERY_INFO_NONE, nullptr, &failure);
+  if (!children) return Fail(failure, error);
+  bool ok = true;
+  while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, &failure)) {
+    SLevelEntry entry;
+    entry.name = g_file_info_get_name(info);
+    entry.folder = g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY;
+    if (!IsHiddenName(entry.name) && (entry.folder || IsNoteName(entry.name, &entry.name))) {
+      gchar* order = g_file_info_get_attribute_as_string(info, "xattr::qlorder");
+      entry.order = order ? order : "";
+      g_free(order);
+      const char* expand = g_file_info_get_attribute_string(info, "xattr::qlexpand");
+      entry.expanded = entry.folder && expand && *expand;
+      entries.push_back(std::move(entry));
+    }
+    g_object_unref(info);
+  }
+  if (failure) ok = Fail(failure, error);
+  g_object_unref(children);
+  // All or nothing: a level is never filled from half a read.
+  if (!ok) {
+    entries.clear();
+    return false;
+  }
+  SortLevel(entries);
+  return true;
+}

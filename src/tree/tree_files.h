@@ -2,6 +2,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "tree/tree_rules.h"
 
 // The note tree's changes on disk, made through GIO and never through a
 // shell, so every name reaches the file system exactly as the user typed
@@ -20,6 +23,11 @@ public:
   bool MakeFolder(const std::string& notePath, std::string& error) const;
   // Creates an empty note; fails when anything of that name exists.
   bool CreateNote(const std::string& notePath, std::string& error) const;
+
+  // Reads the notes and folders of a folder ("" for the notes base), dot
+  // entries left out, in the sidebar's order. Plain GIO calls only, so it
+  // may run off the main thread.
+  bool ReadFolder(const std::string& notePath, std::vector<SLevelEntry>& entries, std::string& error) const;
 
   // Whether the entry can go to the desktop's trash, from where the user
   // can restore it. Some file systems have none.

@@ -3,6 +3,7 @@
 #include <glibmm/ustring.h>
 
 #include <string>
+#include <vector>
 
 // Plain rules of the note tree, kept free of widgets so they can be
 // checked without a display.
@@ -24,6 +25,19 @@ const Glib::ustring& SortKey(const Glib::ustring& order, const Glib::ustring& na
 
 // Collation of two sort keys; never 0, so equal keys have no fixed order.
 int CompareSortKeys(const Glib::ustring& a, const Glib::ustring& b);
+
+// One entry of a folder as the sidebar lists it.
+struct SLevelEntry {
+  std::string name;   // a folder's name, a note's without ".md"
+  std::string order;  // its "xattr::qlorder", empty when absent
+  bool folder = false;
+  bool expanded = false;  // a folder's stored expansion
+};
+
+// Puts a level's entries in the order CompareSortKeys gives their sort
+// keys, building each entry's key once: a folder of thousands is sorted
+// in memory, never row by row in the tree's model.
+void SortLevel(std::vector<SLevelEntry>& entries);
 
 // True when the note path `target` lies at or below the row path `row`.
 // A folder /Work contains /Work/x.md but not /Workshop/x.md.

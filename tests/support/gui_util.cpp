@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "support/test_util.h"
 
@@ -23,6 +24,34 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   return done();
+}
+
+void SendKey(Gtk::Window& window, guint keyval) {
+  GdkDisplay* display = gdk_display_get_default();
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    gchar text[8] = {};
+    if (gunichar c = gdk_keyval_to_unicode(keyval)) g_unichar_to_utf8(c, text);
+    event->key.string = g_strdup(text);
+    event->key.length = gint(std::strlen(text));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count) {
+      event->key.hardware_keycode = guint16(keys[0].keycode);
+      event->key.group = guint8(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+void TypeKeys(Gtk::Window& window, const std::string& text) {
+  for (char c : text) SendKey(window, c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(guchar(c)));
 }
 
 Glib::RefPtr<Gtk::Application> TestApplication() {

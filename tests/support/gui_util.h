@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/application.h>
+#include <gtkmm/window.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +13,10 @@ void RunFor(int milliseconds);
 // Runs the main loop until `done` holds or `milliseconds` have passed;
 // returns whether it holds.
 bool RunUntil(const std::function<bool()>& done, int milliseconds = 5000);
+// A key pressed and released on a shown window, as the keyboard sends it
+// (the window hands it to its focus widget), and text typed so.
+void SendKey(Gtk::Window& window, guint keyval);
+void TypeKeys(Gtk::Window& window, const std::string& text);
 // The application object the GUI tests' windows belong to.
 Glib::RefPtr<Gtk::Application> TestApplication();
 

@@ -203,3 +203,11 @@ std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height) {
   XCloseDisplay(display);
   return pixels;
 }
+
+unsigned long WindowOf(int pid, int seconds) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window window = WaitForWindow(display, pid, seconds);
+  XCloseDisplay(display);
+  return window;
+}

@@ -39,3 +39,5 @@ std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height);
 bool WaitForTitle(int pid, const std::string& title, int seconds);
 // How many top-level windows the process shows now.
 int WindowCount(int pid);
+// The process's shown top-level X window, within `seconds`; 0 when none.
+unsigned long WindowOf(int pid, int seconds);
