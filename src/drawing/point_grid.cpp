@@ -200,7 +200,10 @@ bool CPointGrid::MayHold(float x, float y, float r, SInkArea* area) {
   if (x1 < 0 || y1 < 0 || x0 > right || y0 > bottom) return false;
   int px0 = int(std::max(x0, 0.0)), px1 = int(std::min(x1, right));
   int py0 = int(std::max(y0, 0.0)), py1 = int(std::min(y1, bottom));
-  MakeBlocks(px0, px1, py0, py1);
+  // Mostly the box lies in one block, worked out long ago.
+  if ((px0 >> kBlockShift) != (px1 >> kBlockShift) || (py0 >> kBlockShift) != (py1 >> kBlockShift) ||
+      !made[size_t(py0 >> kBlockShift) * size_t(block_columns) + size_t(px0 >> kBlockShift)])
+    MakeBlocks(px0, px1, py0, py1);
   const float cx = float(double(x) - left), cy = float(double(y) - top);
   int ax0 = INT32_MAX, ax1 = INT32_MIN, ay0 = INT32_MAX, ay1 = INT32_MIN;
   for (int ty = py0 / kTile; ty <= py1 / kTile; ++ty) {
