@@ -61,7 +61,7 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
   // A second button (a pen's barrel button) while a gesture is under way,
   // or the repeat of a double click, must not restart it.
   if (state.pen_operation != 0) return true;
-  int mode = state.device_modes.EnterForPress(event.device, event.axes);
+  int mode = state.device_modes.Enter(event);
   if (mode != 3) ClearSelection();
   int ox, oy;
   BufferOrigin(ox, oy);
