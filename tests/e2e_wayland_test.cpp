@@ -99,8 +99,10 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   EXPECT_GT(page.dark, 300) << shot;
   EXPECT_GT(page.light, 20 * page.dark) << shot;
 
-  // Typing at the end, then copying everything for another program.
-  for (const char* keys : {"key ctrl+End", "key Return", "type Typed on Wayland.", "key ctrl+a", "key ctrl+c"})
+  // The sidebar has the keyboard at first; Tab takes it to the note. Typing
+  // at the end, then copying everything for another program.
+  for (const char* keys :
+       {"key Tab", "key ctrl+End", "key Return", "type Typed on Wayland.", "key ctrl+a", "key ctrl+c"})
     ASSERT_TRUE(keyboard.Send(keys)) << keys;
   std::string copied;
   time_t end = time(nullptr) + 10;

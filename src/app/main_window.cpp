@@ -98,9 +98,6 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   } else {
     add(main_box);
   }
-  // The keyboard starts in the note, as in any editor: else the sidebar
-  // takes it, and typing starts its search.
-  notebook.grab_focus();
   show_all();
 
   // Binding the mode buttons to their actions leaves another button of the
