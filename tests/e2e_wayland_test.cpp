@@ -113,8 +113,16 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   EXPECT_NE(copied.find("# Wayland note"), std::string::npos) << copied;
   EXPECT_NE(copied.find("Typed on Wayland."), std::string::npos) << copied;
 
-  // And another program's text pasted at the end.
+  // And another program's text pasted at the end, once the clipboard has
+  // it: wl-copy leaves a child to offer it, which may come a moment later.
   ASSERT_EQ(session.Run({"wl-copy"}, nullptr, "From another program"), 0);
+  std::string offered;
+  end = time(nullptr) + 10;
+  while (offered != "From another program" && time(nullptr) <= end) {
+    session.Run({"wl-paste", "--no-newline"}, &offered, "", 5);
+    usleep(50000);
+  }
+  ASSERT_EQ(offered, "From another program");
   for (const char* keys : {"key ctrl+End", "key Return", "key ctrl+v"}) ASSERT_TRUE(keyboard.Send(keys)) << keys;
   usleep(500000);
 
