@@ -93,11 +93,16 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   Json::Value rect = WindowNode(session)["rect"];
   int x = rect["x"].asInt(), y = rect["y"].asInt(), width = rect["width"].asInt();
   const std::string shot = dir / "shown.png";
-  usleep(300000);
-  ASSERT_EQ(session.Run({"grim", shot}), 0);
-  SInk page = Count(shot, x + 210, y + 40, x + width - 60, y + 200);
-  EXPECT_GT(page.dark, 300) << shot;
-  EXPECT_GT(page.light, 20 * page.dark) << shot;
+  SInk page;
+  // The text is drawn a frame or two after the title changes; until the
+  // compositor has the window's first frame, the output is dark.
+  auto shown = [&] { return page.dark > 300 && page.light > 20 * page.dark; };
+  for (time_t end = time(nullptr) + 10; !shown() && time(nullptr) <= end; usleep(200000)) {
+    ASSERT_EQ(session.Run({"grim", shot}), 0);
+    page = Count(shot, x + 210, y + 40, x + width - 60, y + 200);
+  }
+  EXPECT_GT(page.dark, 300);
+  EXPECT_GT(page.light, 20 * page.dark);
 
   // The sidebar has the keyboard at first; Tab takes it to the note. Typing
   // at the end, then copying everything for another program.

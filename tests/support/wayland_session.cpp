@@ -100,7 +100,14 @@ bool CWaylandSession::Start() {
     return false;
   }
   sway = fork();
+  if (sway < 0) {
+    problem = "could not start sway";
+    return false;
+  }
   if (sway == 0) {
+    // A session of its own: what the compositor signals on its way out
+    // stays among its own clients.
+    setsid();
     int log = open((runtime + "/sway.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 1);
     dup2(log, 2);
@@ -149,6 +156,10 @@ int CWaylandSession::Run(const std::vector<std::string>& args, std::string* out,
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
   pid_t child = fork();
+  if (child < 0) {
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    return -1;
+  }
   if (child == 0) {
     dup2(toChild[0], 0);
     dup2(fromChild[1], 1);
@@ -198,6 +209,10 @@ CWaylandKeyboard::CWaylandKeyboard(const CWaylandSession& session) {
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
   std::map<std::string, std::string> env = session.Env();
   child = fork();
+  if (child < 0) {
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    return;
+  }
   if (child == 0) {
     dup2(toChild[0], 0);
     dup2(fromChild[1], 1);
