@@ -64,6 +64,7 @@ TEST_F(MainWindowTest, StartupReportAndMenuBarLayout) {
   EXPECT_EQ(Labels(*view->get_submenu()),
             (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering"}));
   EXPECT_FALSE(window->get_style_context()->has_class("csd"));
+  EXPECT_EQ(window->get_icon_name(), "org.quillon.Quillon");
   EXPECT_TRUE(window->get_style_context()->has_class("quillon"));
   EXPECT_EQ(window->get_title(), " - Quillon");
   EXPECT_TRUE(window->FullRenderingItem().get_active());
@@ -80,7 +81,16 @@ TEST_F(MainWindowTest, HeaderBarLayout) {
   EXPECT_EQ(window->get_titlebar(), &window->HeaderBar());
   EXPECT_EQ(window->HeaderBar().get_title(), "Quillon");
   EXPECT_TRUE(window->get_style_context()->has_class("csd"));
-  EXPECT_EQ(window->get_icon_name(), "accessories-text-editor");
+  // The window carries our own icon, which the theme finds; the menu
+  // button the usual menu icon.
+  EXPECT_EQ(window->get_icon_name(), "org.quillon.Quillon");
+  for (const char* name : {"org.quillon.Quillon", "org.quillon.Quillon-symbolic"})
+    EXPECT_TRUE(Gtk::IconTheme::get_default()->lookup_icon(name, 48, Gtk::IconLookupFlags())) << name;
+  auto* menu = dynamic_cast<Gtk::MenuButton*>(window->HeaderBar().get_children().front());
+  ASSERT_NE(menu, nullptr);
+  auto* image = dynamic_cast<Gtk::Image*>(menu->get_image());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->property_icon_name().get_value(), "open-menu-symbolic");
   EXPECT_EQ(dynamic_cast<Gtk::Box*>(window->get_child())->get_children().front(), &window->Sidebar());
 }
 

@@ -310,7 +310,9 @@ TEST_F(PenTest, LinkClicksOpenWithoutControlAndPlaceTheCursorWithIt) {
 TEST_F(PenTest, FirstPressModeFollowsTheDeviceAxes) {
   Load("text\n");
   int tablet = 0, mouse = 0;
+  // X11 tablets whose driver GDK takes for a mouse: their axes tell.
   SPenEvent e = At(&tablet, 40, 5);
+  e.source = EPenSource::MOUSE;
   e.axes = 5;
   notebook.Pen().OnPress(e, nullptr);
   EXPECT_EQ(notebook.device_modes.ModeOf(&tablet), 1);
@@ -318,6 +320,7 @@ TEST_F(PenTest, FirstPressModeFollowsTheDeviceAxes) {
   notebook.Pen().OnRelease(e, nullptr);
   testing::internal::GetCapturedStdout();
   e = At(&mouse, 40, 5);
+  e.source = EPenSource::MOUSE;
   e.axes = 2;
   EXPECT_FALSE(notebook.Pen().OnPress(e, nullptr));
   EXPECT_EQ(notebook.device_modes.ModeOf(&mouse), 0);

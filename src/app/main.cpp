@@ -3,12 +3,18 @@
 
 #include <memory>
 
+#include "app/app_identity.h"
 #include "app/main_window.h"
 #include "app/session_end.h"
 
 int main(int argc, char* argv[]) {
   Gsv::init();
-  auto application = Gtk::Application::create(argc, argv, "org.quillon.Quillon");
+  // The program name is the Wayland app ID and the X11 class: the desktop
+  // finds the desktop entry and the icon by it.
+  g_set_prgname(kApplicationId);
+  g_set_application_name("Quillon");
+  auto application = Gtk::Application::create(argc, argv, kApplicationId);
+  Gtk::Window::set_default_icon_name(kApplicationId);
 
   // One window for the process: a further activation (a second start hands
   // its activation to this one) shows it again, since a second editor on

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/app_identity.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
@@ -34,6 +36,9 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   override_background_color(Gdk::RGBA("rgba(0,0,0,0)"), Gtk::STATE_FLAG_NORMAL);
   if (auto visual = get_screen()->get_rgba_visual()) gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
 
+  // Our own icon, found in the theme once installed and in data/icons
+  // when run from the tree.
+  set_icon_name(kApplicationId);
   BuildMenu();
   use_headerbar = config["use_headerbar"].asBool();
   if (use_headerbar) BuildHeaderBar();
@@ -224,12 +229,9 @@ void CMainWindow::BuildMenu() {
 void CMainWindow::BuildHeaderBar() {
   header_bar.set_show_close_button(true);
   header_bar.set_title("Quillon");
-  auto theme = Gtk::IconTheme::get_default();
-  const char* icon = theme->has_icon("accessories-text-editor") ? "accessories-text-editor" : "open-menu-symbolic";
-  menu_button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  menu_button.set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
   menu_button.set_popup(app_menu);
   menu_button.set_tooltip_text("Menu");
-  set_icon_name("accessories-text-editor");
   get_style_context()->add_class("csd");
   header_bar.pack_start(menu_button);
   set_titlebar(header_bar);

@@ -91,10 +91,10 @@ bool CMainWindow::OnColorButtonPress(GdkEventButton* event, int n) {
 
 bool CMainWindow::OnPenDevice(GdkEventMotion* event) {
   SPenEvent pen = PenEventFrom(reinterpret_cast<GdkEvent*>(event));
-  GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+  const void* device = pen.device;
   if (device != notebook.last_device) {
     notebook.last_device = device;
-    int mode = notebook.device_modes.EnterForSource(device, pen.source);
+    int mode = notebook.device_modes.Enter(pen);
     const char* ids[] = {"text", "draw", "erase", "select"};
     auto* button = dynamic_cast<Gtk::ToggleToolButton*>(
         toolbar_builder->get_object(ids[mode >= 1 && mode <= 3 ? mode : 0]).get());

@@ -1,5 +1,7 @@
 #include "app/note_export.h"
 
+#include "app/pdf_fonts.h"
+
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ struct CNoteExport::Job {
   std::string errors;  // pandoc's standard error
   gint status = 0;
   bool exited = false, drained = false;
+  std::vector<SMissingCharacter> missing;  // found before the run, then in pandoc's warnings
 };
 
 CNoteExport::CNoteExport() {
@@ -103,15 +106,20 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
     finished.emit();
     return;
   }
-  bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  CPdfFonts fonts;
+  std::vector<SMissingCharacter> missing;
+  std::string convert = fonts.StandIn(text, missing);
+  bool written = write(fd, convert.data(), convert.size()) == ssize_t(convert.size());
   close(fd);
-  auto* run = new Job{this, temporary, target.file, "", 0, false, false};
+  auto* run = new Job{this, temporary, target.file, "", 0, false, false, std::move(missing)};
   g_free(temporary);
   if (!written) run->errors = "The temporary file could not be written.";
 
   // An argument vector, no shell: any file name reaches pandoc as it is.
-  std::vector<std::string> args = {"pandoc", "-f", "markdown+hard_line_breaks+compact_definition_lists",
-                                   "-t",     "latex", "-o", target.file, run->temporary};
+  std::vector<std::string> args = {"pandoc", "-f", "markdown+hard_line_breaks+compact_definition_lists", "-t",
+                                   "latex"};
+  for (const std::string& arg : fonts.Arguments()) args.push_back(arg);
+  for (const std::string& arg : {std::string("-o"), target.file, run->temporary}) args.push_back(arg);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -175,8 +183,17 @@ void CNoteExport::Complete(Job* run) {
   }
   std::fflush(stdout);
   std::string message;
+  Gtk::MessageType type = ok ? Gtk::MESSAGE_INFO : Gtk::MESSAGE_ERROR;
   if (ok) {
     message = "Exported to " + run->file;
+    // The PDF is made all the same; the user learns what it lacks.
+    std::vector<SMissingCharacter>& missing = run->missing;
+    AddMissingCharacters(run->errors, missing);
+    if (!missing.empty()) {
+      message += "\nNo installed font has these characters, so the PDF lacks them:";
+      for (const auto& c : missing) message += " " + c.text + " (" + c.code + ")";
+      type = Gtk::MESSAGE_WARNING;
+    }
   } else {
     gchar* valid = g_utf8_make_valid(run->errors.c_str(), gssize(run->errors.size()));
     std::string errors = valid;
@@ -185,12 +202,12 @@ void CNoteExport::Complete(Job* run) {
     message = "PDF export failed" + (errors.empty() ? std::string(".") : ":\n" + errors) +
               "\nThe text to convert was kept in " + run->temporary + ".";
   }
-  if (run->owner) run->owner->Finish(run, ok, message);
+  if (run->owner) run->owner->Finish(run, type, message);
   delete run;
 }
 
-void CNoteExport::Finish(Job* done, bool ok, const std::string& message) {
+void CNoteExport::Finish(Job* done, Gtk::MessageType type, const std::string& message) {
   if (job == done) job = nullptr;
-  Show(message, ok ? Gtk::MESSAGE_INFO : Gtk::MESSAGE_ERROR, false);
+  Show(message, type, false);
   finished.emit();
 }

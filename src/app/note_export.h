@@ -16,7 +16,8 @@ SExportTarget ExportTarget(const std::string& chosen, bool pdfFilter);
 
 // Writes portable markdown at once and runs pandoc for PDF without
 // blocking the window; its bar shows that an export is under way and how
-// it ended, with pandoc's own words on failure.
+// it ended, with pandoc's own words on failure and the characters no font
+// could show on success.
 class CNoteExport {
 public:
   CNoteExport();
@@ -38,7 +39,7 @@ public:
 private:
   struct Job;
   void Show(const Glib::ustring& text, Gtk::MessageType type, bool busy);
-  void Finish(Job* done, bool ok, const std::string& message);
+  void Finish(Job* done, Gtk::MessageType type, const std::string& message);
   static void OnChildExit(GPid pid, gint status, gpointer data);
   static gboolean OnErrorOutput(gint fd, GIOCondition condition, gpointer data);
   static void Complete(Job* done);

@@ -5,14 +5,29 @@ int CDeviceModes::ModeOf(const void* device) const {
   return found == modes.end() ? 0 : found->second;
 }
 
-int CDeviceModes::EnterForPress(const void* device, int axes) {
-  auto found = modes.find(device);
+int CDeviceModes::Enter(const SPenEvent& event) {
+  auto found = modes.find(event.device);
   if (found != modes.end()) return found->second;
-  return modes[device] = axes >= 5 ? 1 : 0;
+  return modes[event.device] = KindMode(event.source, event.axes, event.tool);
 }
 
-int CDeviceModes::EnterForSource(const void* device, EPenSource source) {
-  auto found = modes.find(device);
-  if (found != modes.end()) return found->second;
-  return modes[device] = source == EPenSource::ERASER ? 2 : source == EPenSource::PEN ? 1 : 0;
+int CDeviceModes::KindMode(EPenSource source, int axes, EPenTool tool) {
+  switch (tool) {
+    case EPenTool::PEN:
+    case EPenTool::PENCIL:
+    case EPenTool::BRUSH:
+    case EPenTool::AIRBRUSH:
+      return 1;
+    case EPenTool::ERASER:
+      return 2;
+    case EPenTool::MOUSE:
+    case EPenTool::LENS:
+      return 0;
+    case EPenTool::NONE:
+    case EPenTool::UNKNOWN:
+      break;
+  }
+  if (source == EPenSource::PEN) return 1;
+  if (source == EPenSource::ERASER) return 2;
+  return axes >= 5 ? 1 : 0;
 }

@@ -15,10 +15,16 @@ public:
   int ModeOf(const void* device) const;
   void Set(const void* device, int mode) { modes[device] = mode; }
   size_t Size() const { return modes.size(); }
-  // First seen in a press: tablets (five axes or more) draw, others type.
-  int EnterForPress(const void* device, int axes);
-  // First seen in a motion: pens draw, erasers erase, the rest type.
-  int EnterForSource(const void* device, EPenSource source);
+  // The mode of the event's device (or tool): the one it has, or, seen
+  // for the first time, the mode of its kind.
+  int Enter(const SPenEvent& event);
+  // The mode a device starts in, from what the back ends tell of it. A
+  // tablet tool's type decides where there is one (Wayland: pens draw,
+  // erasers erase, pucks and lenses point); else the source (pens draw,
+  // erasers erase); else the axes, for X11 tablets and touch screens
+  // whose drivers' names GDK does not know (five axes or more draw). The
+  // rest edit text: mice, and on Wayland touch, whose devices report two.
+  static int KindMode(EPenSource source, int axes, EPenTool tool);
 
 private:
   std::map<const void*, int> modes;

@@ -20,14 +20,38 @@ EPenSource SourceOf(GdkDevice* device) {
   }
 }
 
+EPenTool ToolOf(GdkDeviceTool* tool) {
+  if (!tool) return EPenTool::NONE;
+  switch (gdk_device_tool_get_tool_type(tool)) {
+    case GDK_DEVICE_TOOL_TYPE_PEN:
+      return EPenTool::PEN;
+    case GDK_DEVICE_TOOL_TYPE_PENCIL:
+      return EPenTool::PENCIL;
+    case GDK_DEVICE_TOOL_TYPE_BRUSH:
+      return EPenTool::BRUSH;
+    case GDK_DEVICE_TOOL_TYPE_AIRBRUSH:
+      return EPenTool::AIRBRUSH;
+    case GDK_DEVICE_TOOL_TYPE_ERASER:
+      return EPenTool::ERASER;
+    case GDK_DEVICE_TOOL_TYPE_MOUSE:
+      return EPenTool::MOUSE;
+    case GDK_DEVICE_TOOL_TYPE_LENS:
+      return EPenTool::LENS;
+    default:
+      return EPenTool::UNKNOWN;
+  }
+}
+
 }  // namespace
 
 SPenEvent PenEventFrom(const GdkEvent* event) {
   SPenEvent pen;
   GdkDevice* device = gdk_event_get_source_device(event);
-  pen.device = device;
+  GdkDeviceTool* tool = gdk_event_get_device_tool(event);
+  pen.device = tool ? static_cast<const void*>(tool) : device;
   pen.source = SourceOf(device);
   pen.axes = device ? gdk_device_get_n_axes(device) : 0;
+  pen.tool = ToolOf(tool);
   gdk_event_get_coords(event, &pen.x, &pen.y);
   double pressure;
   if (gdk_event_get_axis(event, GDK_AXIS_PRESSURE, &pressure)) {

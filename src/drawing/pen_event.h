@@ -7,12 +7,21 @@ typedef union _GdkEvent GdkEvent;
 // What kind of device a pointer event came from.
 enum class EPenSource { MOUSE, PEN, ERASER, TOUCHSCREEN, OTHER };
 
+// The tablet tool behind an event, where the back end reports one (on
+// Wayland always for tablets, on X11 only for Wacom's driver). NONE: no
+// tool at all.
+enum class EPenTool { NONE, PEN, PENCIL, BRUSH, AIRBRUSH, ERASER, MOUSE, LENS, UNKNOWN };
+
 // A pointer event as pen input sees it: plain values, so that the pen
 // decisions can be driven without a display.
 struct SPenEvent {
-  const void* device = nullptr;  // the source device; a key, never dereferenced
+  // What pen modes are kept under; a key, never dereferenced. The tablet
+  // tool when there is one, since on Wayland one device of a tablet
+  // serves all of its pens, pucks and lenses; else the source device.
+  const void* device = nullptr;
   EPenSource source = EPenSource::MOUSE;
-  int axes = 0;  // axis count of the source device
+  int axes = 0;  // axis count of the source device; on Wayland none until the tool comes near
+  EPenTool tool = EPenTool::NONE;
   // In the view's widget window.
   double x = 0, y = 0;
   bool has_pressure = false;

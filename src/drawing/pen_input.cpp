@@ -90,7 +90,7 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
     // The gesture's own button again: its release never came.
     FinishGesture(last_x, last_y);
   }
-  int mode = state.device_modes.EnterForPress(event.device, event.axes);
+  int mode = state.device_modes.Enter(event);
   if (mode != 3) ClearSelection();
   // Ink and the eraser would change a note that may not change.
   if ((mode == 1 || mode == 2) && !editor.Editable()) return true;

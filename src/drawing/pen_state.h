@@ -12,7 +12,7 @@ struct SPenState {
   int pen_operation = 0;  // 0 nothing, 1 drawing, 2 erasing, 3 selecting
   float stroke_width = 0;
   double box_start[2] = {0, 0}, box_end[2] = {0, 0};
-  GdkDevice* last_device = nullptr;
+  const void* last_device = nullptr;  // the device (or tablet tool) last moved, as SPenEvent keys it
   bool cursor_refresh = false;
   CDeviceModes device_modes;
   bool link_hover = false;

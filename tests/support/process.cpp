@@ -13,7 +13,7 @@
 #include <ctime>
 #include <vector>
 
-CProcessUnderTest::CProcessUnderTest(const std::map<std::string, std::string>& env) {
+CProcessUnderTest::CProcessUnderTest(const std::map<std::string, std::string>& env, const std::string& binary) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) abort();
   child = fork();
@@ -23,7 +23,7 @@ CProcessUnderTest::CProcessUnderTest(const std::map<std::string, std::string>& e
     close(outPipe[0]);
     close(errPipe[0]);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execl(QL_BINARY, QL_BINARY, static_cast<char*>(nullptr));
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(outPipe[1]);
@@ -129,6 +129,39 @@ bool WaitForTitle(int pid, const std::string& title, int seconds) {
       if (name) XFree(name);
     }
     if (!found) usleep(50000);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+std::string WindowClass(int pid, int seconds) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "";
+  std::string result;
+  XClassHint hint{};
+  if (Window window = WaitForWindow(display, pid, seconds); window && XGetClassHint(display, window, &hint)) {
+    result = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  XCloseDisplay(display);
+  return result;
+}
+
+bool HasWindowIcon(int pid, int seconds) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool found = false;
+  if (Window window = WaitForWindow(display, pid, seconds)) {
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    // Width, height and at least one pixel.
+    found = XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 3, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+            items == 3;
+    if (data) XFree(data);
   }
   XCloseDisplay(display);
   return found;

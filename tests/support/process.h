@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-// The quillon binary started with an environment of the test's choosing;
-// its output is collected when it ends.
+// The quillon binary (or an installed copy of it) started with an
+// environment of the test's choosing; its output is collected when it ends.
 class CProcessUnderTest {
 public:
-  CProcessUnderTest(const std::map<std::string, std::string>& env);
+  CProcessUnderTest(const std::map<std::string, std::string>& env, const std::string& binary = QL_BINARY);
   ~CProcessUnderTest();
   int pid() const { return child; }
   // Waits up to `seconds`; returns the exit status, or -1 on timeout.
@@ -37,6 +37,11 @@ std::vector<unsigned long> ScreenPixels(int x, int y, int width, int height);
 // Whether the process's top-level window has had the title within
 // `seconds`.
 bool WaitForTitle(int pid, const std::string& title, int seconds);
+// The two parts of the WM_CLASS of the process's top-level window, as
+// "name/class"; empty when it has no window within `seconds`.
+std::string WindowClass(int pid, int seconds);
+// Whether the process's top-level window carries an icon (_NET_WM_ICON).
+bool HasWindowIcon(int pid, int seconds);
 // How many top-level windows the process shows now.
 int WindowCount(int pid);
 // The process's shown top-level X window, within `seconds`; 0 when none.
