@@ -25,6 +25,33 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds) {
   return done();
 }
 
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 keycode = 0;
+  guint8 group = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    keycode = guint16(keys[0].keycode);
+    group = guint8(keys[0].group);
+    if (keys[0].level == 1) modifiers |= GDK_SHIFT_MASK;
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.keyval = keyval;
+    event->key.state = modifiers;
+    event->key.hardware_keycode = keycode;
+    event->key.group = group;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  RunUntilIdle();
+}
+
 Glib::RefPtr<Gtk::Application> TestApplication() {
   static Glib::RefPtr<Gtk::Application> app = [] {
     auto made = Gtk::Application::create("org.quillon.Tests", Gio::APPLICATION_NON_UNIQUE);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/application.h>
+#include <gtkmm/window.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@ void RunFor(int milliseconds);
 // Runs the main loop until `done` holds or `milliseconds` have passed;
 // returns whether it holds.
 bool RunUntil(const std::function<bool()>& done, int milliseconds = 5000);
+// A key pressed and released on the keyboard while `window` has the focus,
+// through the toolkit's event dispatch: the window's accelerators, then
+// the focus widget and its key bindings. Shift is added where the keyboard
+// needs it for the key (question, plus).
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers = 0);
 // The application object the GUI tests' windows belong to.
 Glib::RefPtr<Gtk::Application> TestApplication();
 
