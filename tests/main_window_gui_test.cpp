@@ -61,7 +61,8 @@ TEST_F(MainWindowTest, StartupReportAndMenuBarLayout) {
   auto* view = dynamic_cast<Gtk::MenuItem*>(items.front());
   EXPECT_EQ(view->get_label(), "View");
   EXPECT_EQ(Labels(*view->get_submenu()),
-            (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering"}));
+            (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering",
+                                      "-", "Keyboard Shortcuts"}));
   EXPECT_FALSE(window->get_style_context()->has_class("csd"));
   EXPECT_TRUE(window->get_style_context()->has_class("quillon"));
   EXPECT_EQ(window->get_title(), " - Quillon");
