@@ -76,9 +76,12 @@ private:
         "dbus-send", bus.c_str(), "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress",
         nullptr};
     std::string found;
-    if (g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
-                     &status, nullptr) &&
-        status == 0) {
+    GError* spawnError = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
+                      &status, &spawnError)) {
+      error = spawnError->message;
+      g_error_free(spawnError);
+    } else if (status == 0) {
       const std::string reply = out;
       const auto open = reply.find("string \"");
       const auto close = open == std::string::npos ? open : reply.find('"', open + 8);

@@ -33,7 +33,10 @@ std::unordered_map<GtkWidget*, AtkObject*>& Made() {
 
 CBoundDrawing* DrawingOf(AtkObject* object) {
   GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
-  return widget ? IsBoundDrawing(Glib::wrap(widget)) : nullptr;
+  // Only a drawing that still has its C++ object: wrapping a widget whose
+  // object was deleted would make a new wrapper of another type.
+  Glib::ObjectBase* wrapper = widget ? Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)) : nullptr;
+  return dynamic_cast<CBoundDrawing*>(wrapper);
 }
 
 const gchar* CountedDescription(AtkObject* object) {
