@@ -97,7 +97,8 @@ TEST_F(CheckButtonNames, EachCheckButtonIsNamedByItsTask) {
   for (Gtk::TextIter i = Buffer()->begin(); !i.is_end(); i.forward_char())
     if (auto* button = WidgetAt<Gtk::CheckButton>(i.get_offset())) {
       buttons.push_back(button);
-      names.push_back(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(button->gobj()))) ?: "");
+      const gchar* name = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())));
+      names.push_back(name ? name : "");
     }
   EXPECT_EQ(names, (std::vector<std::string>{"Buy milk", "Call the bank", ""}));
 
