@@ -9,34 +9,10 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/session_bus.h"
 #include "support/test_util.h"
 
 namespace {
-
-// A session bus of the test's own, through which a second start finds the
-// first one, as on a desktop.
-class SessionBus {
-public:
-  SessionBus() {
-    FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    if (!out) return;
-    char line[1024];
-    if (fgets(line, sizeof line, out)) address = Trimmed(line);
-    if (fgets(line, sizeof line, out)) pid = std::atoi(line);
-    pclose(out);
-  }
-  ~SessionBus() {
-    if (pid > 0) kill(pid, SIGTERM);
-  }
-  std::string address;
-
-private:
-  static std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-  int pid = 0;
-};
 
 // A second start hands its activation to the running instance, which shows
 // its one window again rather than a second editor on the same notes.

@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, StartupReportAndMenuBarLayout) {
   auto* view = dynamic_cast<Gtk::MenuItem*>(items.front());
   EXPECT_EQ(view->get_label(), "View");
   EXPECT_EQ(Labels(*view->get_submenu()),
-            (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering"}));
+            (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering",
+                                      "-", "Keyboard Shortcuts"}));
   EXPECT_FALSE(window->get_style_context()->has_class("csd"));
   EXPECT_EQ(window->get_icon_name(), "org.quillon.Quillon");
   EXPECT_TRUE(window->get_style_context()->has_class("quillon"));
@@ -119,6 +120,47 @@ TEST_F(MainWindowTest, ColourButtonsRulesAndPenColour) {
   window->WriteColor(2, 0.25f, 1.0f, 0.0f);
   window->WriteColorRules();
   EXPECT_EQ(window->Config()["colors"][1]["g"].asFloat(), 1.0f);
+}
+
+// Screen readers and tooltips name a colour button by its colour, and a
+// colour changed with a right click renames its button at once, while the
+// pen keeps the colour it had.
+TEST_F(MainWindowTest, ColourButtonsAreNamedByTheirColour) {
+  auto window = Open(R"({"colors": [{"r": 0.11, "g": 0.44, "b": 0.85}, {"r": 0, "g": 0.5, "b": 0.5}]})");
+  auto button = [&](int n) {
+    for (auto* item : window->Toolbar()->get_children())
+      if (item->get_name() == "color" + std::to_string(n)) return dynamic_cast<Gtk::ToolButton*>(item);
+    return static_cast<Gtk::ToolButton*>(nullptr);
+  };
+  auto accessibleName = [&](int n) {
+    const gchar* name = atk_object_get_name(gtk_widget_get_accessible(button(n)->get_child()->gobj()));
+    return std::string(name ? name : "");
+  };
+  ASSERT_NE(button(1), nullptr);
+  EXPECT_EQ(accessibleName(1), "Blue");
+  EXPECT_EQ(button(1)->get_child()->get_tooltip_text(), "Blue (right-click to change)");
+  EXPECT_EQ(accessibleName(2), "Custom colour");
+
+  auto choose = Glib::signal_timeout().connect(
+      [] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+          if (auto* chooser = dynamic_cast<Gtk::ColorChooserDialog*>(w); chooser && chooser->get_visible()) {
+            chooser->set_rgba(Gdk::RGBA("rgb(224,27,36)"));
+            chooser->response(Gtk::RESPONSE_OK);
+          }
+        return true;
+      },
+      20);
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.button = 3;
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(button(1)->gobj(), "button-press-event", press, &handled);
+  gdk_event_free(press);
+  choose.disconnect();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(accessibleName(1), "Red");
+  EXPECT_EQ(button(1)->get_child()->get_tooltip_text(), "Red (right-click to change)");
+  EXPECT_FLOAT_EQ(window->Notebook().active_stroke.color[2], 0.85f);
 }
 
 TEST_F(MainWindowTest, ActionKindsPrintTheirNameAndAct) {

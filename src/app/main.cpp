@@ -30,9 +30,7 @@ int main(int argc, char* argv[]) {
     application->add_window(*window);
   });
 
-  application->set_accel_for_action("notebook.next-note", "<Primary>Tab");
-  application->set_accel_for_action("notebook.prev-note", "<Primary><Shift>Tab");
-  application->set_accel_for_action("notebook.show-find", "<Primary>F");
+  // The window sets the accelerators of its actions (CShortcuts).
 
   CSessionEnd sessionEnd(application, [&]() {
     if (window) window->EndSession();

@@ -79,6 +79,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   main_box.pack_start(editor_column, true, true);
 
   BuildToolbar();
+  shortcuts.Install(*this, toolbar_builder, resource_path);
   insert_action_group("notebook", notebook.ActionGroup());
   WriteColorRules();
   main_box.pack_end(*toolbar, false, false);
@@ -223,6 +224,7 @@ void CMainWindow::BuildMenu() {
   full_rendering_item.set_active(true);
   full_rendering_item.signal_toggled().connect([this]() { OnAction("toggle-markdown-rendering", 5, 1); });
   app_menu.append(full_rendering_item);
+  shortcuts.AddToMenu(app_menu);
   app_menu.show_all();
 }
 

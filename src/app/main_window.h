@@ -13,6 +13,7 @@
 #include "app/note_sync.h"
 #include "app/note_export.h"
 #include "app/safe_file_writer.h"
+#include "app/shortcuts.h"
 #include "editor/notebook.h"
 #include "tree/navigation_view.h"
 #include "tree/tree_host.h"
@@ -257,6 +258,7 @@ private:
   Glib::RefPtr<Gtk::Builder> toolbar_builder;
   Glib::RefPtr<Gtk::CssProvider> color_provider;
   Gtk::Toolbar* toolbar = nullptr;
+  CShortcuts shortcuts;
   bool use_headerbar = false;
   Gtk::HeaderBar header_bar;
   Gtk::MenuButton menu_button;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/colour_name.h"
 #include "app/main_window.h"
 #include "drawing/pen_event.h"
 
@@ -14,6 +15,22 @@ Json::Value ColorEntry(Json::Value& config, int n) {
 float Component(const Json::Value& entry, const char* key) {
   if (!entry.isObject() || !entry.isMember(key) || !entry[key].isNumeric()) return 0.0f;
   return entry[key].asFloat();
+}
+
+// The description a screen reader gives the button it reads
+// is that button's own tooltip, not its tool item's.
+void TooltipOnButton(Gtk::ToolItem& item) {
+  const Glib::ustring tooltip = item.Gtk::Widget::get_tooltip_text();
+  if (tooltip.empty()) return;
+  gtk_widget_set_tooltip_text(GTK_WIDGET(item.gobj()), nullptr);
+  item.set_tooltip_text(tooltip);
+}
+
+// Screen readers say the label; the icon alone shows the colour.
+void NameColourButton(Gtk::ToolButton& button, float r, float g, float b) {
+  const std::string name = ColourName(r, g, b);
+  button.set_label(name);
+  button.set_tooltip_text(name + " (right-click to change)");
 }
 
 }  // namespace
@@ -52,6 +69,9 @@ void CMainWindow::BuildToolbar() {
   toolbar_builder->get_widget("toolbar", toolbar);
   if (!toolbar) throw Gtk::BuilderError(Gtk::BuilderError::INVALID_ID, "toolbar.glade has no \"toolbar\"");
 
+  for (const char* id : {"text", "draw", "erase", "select", "thin", "medium", "thick"})
+    if (auto* item = dynamic_cast<Gtk::ToolItem*>(toolbar_builder->get_object(id).get())) TooltipOnButton(*item);
+
   color_provider = Gtk::CssProvider::create();
   color_provider->load_from_data("#color1 { -gtk-icon-palette: warning #ff00ff; }");
 
@@ -64,7 +84,9 @@ void CMainWindow::BuildToolbar() {
     auto* button = Gtk::manage(new Gtk::RadioToolButton(group, name));
     button->set_name(name);
     button->set_icon_name("pick-color-symbolic");
-    button->set_tooltip_text("Pen colour " + std::to_string(n) + " (right click to change)");
+    float r, g, b;
+    ReadColor(n, r, g, b);
+    NameColourButton(*button, r, g, b);
     button->signal_button_press_event().connect(
         [this, n](GdkEventButton* event) { return OnColorButtonPress(event, n); }, true);
     button->get_style_context()->add_provider(color_provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -85,6 +107,11 @@ bool CMainWindow::OnColorButtonPress(GdkEventButton* event, int n) {
     Gdk::RGBA chosen = dialog.get_rgba();
     WriteColor(n, float(chosen.get_red()), float(chosen.get_green()), float(chosen.get_blue()));
     WriteColorRules();
+    ReadColor(n, r, g, b);
+    for (auto* item : toolbar->get_children())
+      if (auto* button = dynamic_cast<Gtk::ToolButton*>(item);
+          button && button->get_name() == "color" + std::to_string(n))
+        NameColourButton(*button, r, g, b);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "drawing/base64.h"
 #include "drawing/cell_key.h"
+#include "drawing/drawing_accessible.h"
 #include "drawing/drawing_edit.h"
 #include "drawing/drawing_payload.h"
 
@@ -29,6 +30,7 @@ CBoundDrawing::CBoundDrawing(Glib::RefPtr<Gdk::Window> window)
   // Painted into the text's own window: a window for each of a note's
   // drawings would make every repaint of the view walk all of them.
   set_has_window(false);
+  ExposeDrawingsAsImages(GTK_WIDGET(gobj()));
 }
 
 CBoundDrawing* IsBoundDrawing(Gtk::Widget* widget) {
@@ -304,6 +306,7 @@ void CBoundDrawing::Unselect() {
 
 void CBoundDrawing::Changed() {
   stored_link.reset();
+  DrawingStrokesChanged(GTK_WIDGET(gobj()));
   if (!damaged) return;
   // From now on the drawing is what it shows.
   damaged = false;

@@ -40,12 +40,36 @@ void Toggle(CNotebook& editor, Gtk::CheckButton& button, const Glib::RefPtr<Gtk:
   buffer->end_user_action();
 }
 
+// The task's text after the box, which a screen reader says for the button.
+Glib::ustring TaskText(Gtk::TextIter i) {
+  i.forward_char();  // the anchor
+  if (i.get_char() == '[') i.forward_char();
+  i.forward_char();
+  if (i.get_char() == ']') i.forward_char();
+  Gtk::TextIter end = i;
+  if (!end.ends_line()) end.forward_to_line_end();
+  // Anchors (drawings, images) are left out.
+  std::string text = i.get_text(end);
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+void NameButton(Gtk::CheckButton& button, const Gtk::TextIter& start) {
+  const Glib::ustring name = TaskText(start);
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(button.gobj()));
+  if (name != Glib::ustring(atk_object_get_name(accessible) ? atk_object_get_name(accessible) : ""))
+    atk_object_set_name(accessible, name.c_str());
+}
+
 void RefreshCheckbox(CNotebook&, const Gtk::TextIter& start) {
   bool ticked = Ticked(start);
   Gtk::TextIter at = start;
   for (Gtk::Widget* widget : at.get_child_anchor()->get_widgets())
-    if (auto* button = dynamic_cast<Gtk::CheckButton*>(widget))
+    if (auto* button = dynamic_cast<Gtk::CheckButton*>(widget)) {
       if (button->get_active() != ticked) button->set_active(ticked);
+      NameButton(*button, start);
+    }
 }
 
 void DeleteMarkLater(gpointer data) {
@@ -104,10 +128,10 @@ Gtk::Widget* MakeCheckbox(CNotebook& editor, const Gtk::TextIter& start, const G
   auto* button = new Gtk::CheckButton();
   button->set_active(Ticked(start));
   button->set_can_focus(false);
+  NameButton(*button, start);
   // Greyed out, and deaf to clicks, while the note may not change.
   g_object_bind_property(editor.gobj(), "editable", button->gobj(), "sensitive", G_BINDING_SYNC_CREATE);
-  button->property_active().signal_changed().connect(
-      [&editor, button, mark]() { Toggle(editor, *button, mark); });
+  button->property_active().signal_changed().connect([&editor, button, mark]() { Toggle(editor, *button, mark); });
   button->signal_enter_notify_event().connect(
       [&editor](GdkEventCrossing*) {
         editor.SetTextCursor(editor.default_cursor);

@@ -10,6 +10,7 @@
 #include "tree/navigation_tree_store.h"
 #include "tree/tree_files.h"
 #include "tree/tree_host.h"
+#include "tree/tree_keys.h"
 #include "tree/tree_rules.h"
 
 // The sidebar's note tree: reads the notes base into the model, keeps the
@@ -126,6 +127,7 @@ private:
   Gtk::TreeView* tree_view = nullptr;
   Glib::RefPtr<CNavigationTreeStore> store;
   Gtk::Menu context_menu;
+  CTreeKeys keys;
   CTreeFiles files;
   std::unique_ptr<Gtk::MessageDialog> problem_dialog;
   bool filling = false;  // FillLevel is putting rows in their order

@@ -57,6 +57,7 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   context_menu.append(*item);
   context_menu.accelerate(*tree_view);
   context_menu.show_all();
+  keys.Attach(*tree_view, context_menu, [this]() { OnDelete(); });
   if (loadNow) LoadTopLevel();
 }
 

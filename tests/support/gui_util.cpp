@@ -26,32 +26,49 @@ bool RunUntil(const std::function<bool()>& done, int milliseconds) {
   return done();
 }
 
-void SendKey(Gtk::Window& window, guint keyval) {
+namespace {
+
+// One key pressed and released through the toolkit's event dispatch.
+void DispatchKey(Gtk::Window& window, guint keyval, guint modifiers) {
   GdkDisplay* display = gdk_display_get_default();
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 keycode = 0;
+  guint8 group = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    keycode = guint16(keys[0].keycode);
+    group = guint8(keys[0].group);
+    if (keys[0].level == 1) modifiers |= GDK_SHIFT_MASK;
+  }
+  g_free(keys);
+  gchar text[8] = {};
+  if (gunichar c = gdk_keyval_to_unicode(keyval)) g_unichar_to_utf8(c, text);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.time = GDK_CURRENT_TIME;
     event->key.keyval = keyval;
-    gchar text[8] = {};
-    if (gunichar c = gdk_keyval_to_unicode(keyval)) g_unichar_to_utf8(c, text);
+    event->key.state = modifiers;
+    event->key.hardware_keycode = keycode;
+    event->key.group = group;
+    event->key.time = GDK_CURRENT_TIME;
     event->key.string = g_strdup(text);
     event->key.length = gint(std::strlen(text));
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count) {
-      event->key.hardware_keycode = guint16(keys[0].keycode);
-      event->key.group = guint8(keys[0].group);
-    }
-    g_free(keys);
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
 }
 
+}  // namespace
+
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
+  DispatchKey(window, keyval, modifiers);
+  RunUntilIdle();
+}
+
+// Typed without a pause: nothing queued on the main loop runs in between.
 void TypeKeys(Gtk::Window& window, const std::string& text) {
-  for (char c : text) SendKey(window, c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(guchar(c)));
+  for (char c : text) DispatchKey(window, c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(guchar(c)), 0);
 }
 
 Glib::RefPtr<Gtk::Application> TestApplication() {

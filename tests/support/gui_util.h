@@ -13,9 +13,12 @@ void RunFor(int milliseconds);
 // Runs the main loop until `done` holds or `milliseconds` have passed;
 // returns whether it holds.
 bool RunUntil(const std::function<bool()>& done, int milliseconds = 5000);
-// A key pressed and released on a shown window, as the keyboard sends it
-// (the window hands it to its focus widget), and text typed so.
-void SendKey(Gtk::Window& window, guint keyval);
+// A key pressed and released on the keyboard while `window` has the focus,
+// through the toolkit's event dispatch: the window's accelerators, then
+// the focus widget and its key bindings. Shift is added where the keyboard
+// needs it for the key (question, plus).
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers = 0);
+// Text typed key by key without a pause between the keys.
 void TypeKeys(Gtk::Window& window, const std::string& text);
 // The application object the GUI tests' windows belong to.
 Glib::RefPtr<Gtk::Application> TestApplication();
