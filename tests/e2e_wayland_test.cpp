@@ -104,10 +104,10 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   EXPECT_GT(page.dark, 300);
   EXPECT_GT(page.light, 20 * page.dark);
 
-  // The sidebar has the keyboard at first; Tab takes it to the note. Typing
-  // at the end, then copying everything for another program.
+  // The note has the keyboard from the start. Typing at the end, then
+  // copying everything for another program.
   for (const char* keys :
-       {"key Tab", "key ctrl+End", "key Return", "type Typed on Wayland.", "key ctrl+a", "key ctrl+c"})
+       {"key ctrl+End", "key Return", "type Typed on Wayland.", "key ctrl+a", "key ctrl+c"})
     ASSERT_TRUE(keyboard.Send(keys)) << keys;
   std::string copied;
   time_t end = time(nullptr) + 10;

@@ -38,6 +38,8 @@ protected:
       e->motion.x = x;
       e->motion.y = y;
       e->motion.time = GDK_CURRENT_TIME;
+      // As a real motion reports it while the button is held.
+      e->motion.state = GDK_BUTTON1_MASK;
     } else {
       e->button.x = x;
       e->button.y = y;

@@ -15,17 +15,24 @@
 
 namespace {
 
-// Beside this program in a build tree, else where it was installed.
+// Beside this program in a build tree; else in the libexec folder of the
+// prefix it was installed to, wherever that prefix now is; else where the
+// build put it.
 std::string WindowProgram() {
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  if (self) {
+  std::string found;
+  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
     gchar* folder = g_path_get_dirname(self);
-    std::string beside = std::string(folder) + "/quillon-window";
+    for (const char* relative : {"/quillon-window", "/../" QL_LIBEXEC_RELATIVE "/quillon-window"}) {
+      std::string candidate = std::string(folder) + relative;
+      if (access(candidate.c_str(), X_OK) == 0) {
+        found = candidate;
+        break;
+      }
+    }
     g_free(folder);
     g_free(self);
-    if (access(beside.c_str(), X_OK) == 0) return beside;
   }
-  return QL_LIBEXEC_DIR "/quillon-window";
+  return found.empty() ? QL_LIBEXEC_DIR "/quillon-window" : found;
 }
 
 }  // namespace
