@@ -16,9 +16,9 @@
 
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
-#include "drawing/stroke_record.h"
-#include "drawing/stroke_segments.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke_record.h"
+#include "ink/stroke_segments.h"
 
 namespace {
 

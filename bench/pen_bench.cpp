@@ -12,10 +12,10 @@
 
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
+#include "ink/drawing_payload.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "drawing/bound_drawing.h"
 #include "drawing/drawing_accessible.h"
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/base64.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/cell_key.h"
+#include "ink/base64.h"
+#include "ink/cell_key.h"
 #include "support/gui_util.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "drawing/base64.h"
 #include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
+#include "ink/base64.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 

@@ -3,11 +3,11 @@
 // drawing have its own size whatever the screen.
 #include <cairo.h>
 
-#include "drawing/base64.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
+#include "ink/base64.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 // Last: X11's headers define macros that clash with the bindings'.

@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
-#include "drawing/stroke_record.h"
 #include "editor/document_format.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke_record.h"
 #include "markup_fixture.h"
 
 namespace {

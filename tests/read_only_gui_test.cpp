@@ -9,10 +9,10 @@
 
 #include "app/main_window.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "editor/note_clipboard.h"
+#include "ink/drawing_payload.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 

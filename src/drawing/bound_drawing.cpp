@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drawing/base64.h"
-#include "drawing/cell_key.h"
 #include "drawing/drawing_accessible.h"
 #include "drawing/drawing_edit.h"
-#include "drawing/drawing_payload.h"
+#include "ink/base64.h"
+#include "ink/cell_key.h"
+#include "ink/drawing_payload.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool CBoundDrawing::AddStroke(CStroke& stroke, bool force, float dx, float dy) {
     ForEachSegment(s, k, [this](const SSegment& segment) { grid_ready = grid_ready && grid.Mark(segment); });
   Resize(static_cast<int>(std::min<int64_t>(c, INT32_MAX)), static_cast<int>(std::min<int64_t>(d, INT32_MAX)), 0, 0);
   // Only the new stroke is painted; a stale cache paints everything later.
-  if (cache) s.Render(cache_context, 1, 0, 0);
+  if (cache) s.Render(cache_context->cobj(), 1, 0, 0);
   Changed();
   return true;
 }
@@ -246,7 +246,7 @@ void CBoundDrawing::PaintAll(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->fill();
   cr->restore();
   if (has_selection) {
-    for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0);
+    for (const CStroke& s : strokes) s.RenderSelection(cr->cobj(), 0, 0);
     // Fade the halos to 30 % before the strokes go over them.
     cr->save();
     cr->set_source_rgba(0, 0, 0, 0.3);
@@ -255,7 +255,7 @@ void CBoundDrawing::PaintAll(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
     cr->restore();
   }
-  for (const CStroke& s : strokes) s.Render(cr, 1, 0, 0);
+  for (const CStroke& s : strokes) s.Render(cr->cobj(), 1, 0, 0);
 }
 
 void CBoundDrawing::Redraw() {

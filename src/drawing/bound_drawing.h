@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/point_grid.h"
-#include "drawing/segment_index.h"
-#include "drawing/stroke.h"
+#include "ink/point_grid.h"
+#include "ink/segment_index.h"
+#include "ink/stroke.h"
 
 struct SDrawingEdit;
 

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/stroke.h"
 #include "editor/undo_history.h"
+#include "ink/stroke.h"
 
 // What one pen gesture changed in one drawing, so that undo can take it
 // back and redo can make it again: strokes removed (eraser, deletion of a

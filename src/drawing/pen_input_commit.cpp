@@ -8,7 +8,7 @@
 #include "drawing/bound_drawing.h"
 #include "drawing/drawing_edit.h"
 #include "drawing/pen_input.h"
-#include "drawing/pen_rules.h"
+#include "ink/pen_rules.h"
 
 using pen_rules::ECharKind;
 
