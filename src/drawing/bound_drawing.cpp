@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "drawing/drawing_accessible.h"
-#include "drawing/drawing_edit.h"
 #include "ink/base64.h"
 #include "ink/cell_key.h"
+#include "ink/drawing_edit.h"
 #include "ink/drawing_payload.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_edit.h"
 #include "drawing/pen_input.h"
+#include "ink/drawing_edit.h"
 #include "ink/pen_rules.h"
 
 using pen_rules::ECharKind;
