@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
 #include "editor/note_clipboard.h"
 #include "editor/notebook.h"
+#include "ink/drawing_model.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string SketchNote() {
   std::string note;
   for (unsigned i = 0; i < 20; ++i) {
     for (int p = 0; p < 60; ++p) note += paragraph;
-    CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+    CDrawingModel drawing;
     for (CStroke& stroke : bench::Strokes(200, 60, 700, 400, i + 1)) drawing.AddStroke(stroke, true, 0, 0);
     note += drawing.Serialize() + "\n";
   }

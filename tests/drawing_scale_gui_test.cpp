@@ -96,7 +96,7 @@ TEST_F(DrawingScaleTest, PngsHaveTheDrawingsSizeAtScale2) {
   CBoundDrawing* d = Drawing();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(DeviceScale(d->Cache()), 2);
-  EXPECT_EQ(PngSize(d->RenderPngLink()), std::make_pair(120, 40));
+  EXPECT_EQ(PngSize(d->Model().RenderPngLink()), std::make_pair(120, 40));
   std::string plain = SerializeNote(Buffer(), Buffer()->begin(), Buffer()->end(), true);
   size_t at = plain.find("![](data:image/png");
   ASSERT_NE(at, std::string::npos);

@@ -6,6 +6,7 @@
 #include "drawing/bound_drawing.h"
 #include "editor/drawing_link.h"
 #include "editor/notebook.h"
+#include "ink/drawing_model.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::string Serialize(GtkTextBuffer* buffer, const GtkTextIter* start, const Gtk
     total += size;
   };
   Slice slice = Walk(buffer, start, end, add, [&](CBoundDrawing& drawing) {
-    links.push_back(plain ? std::make_shared<const std::string>(drawing.RenderPngLink()) : drawing.SharedLink());
+    CDrawingModel& model = drawing.Model();
+    links.push_back(plain ? std::make_shared<const std::string>(model.RenderPngLink()) : model.SharedLink());
     add(links.back()->data(), links.back()->size());
   });
   std::string out;
@@ -108,7 +110,7 @@ void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, 
     gtk_text_buffer_get_iter_at_mark(content, iter, mark);
     gtk_text_buffer_delete_mark(content, mark);
     notebook->add_child_at_anchor(*drawing, Glib::wrap(anchor, true));
-    drawing->Deserialize(text.substr(begin, close - begin));
+    drawing->Model().Deserialize(text.substr(begin, close - begin));
     drawing->show();
     p = close + 1;
   }
@@ -131,7 +133,7 @@ SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk:
   SNoteExcerpt excerpt;
   Walk(
       buffer->gobj(), start.gobj(), end.gobj(), [&excerpt](const char* data, size_t size) { excerpt.text.append(data, size); },
-      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.SharedLink()}); });
+      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.Model().SharedLink()}); });
   return excerpt;
 }
 
@@ -167,8 +169,8 @@ std::string SNoteExcerpt::Plain(const Glib::RefPtr<Gdk::Window>& window) const {
   return Assemble(*this, [&target](const std::string& link) {
     // The payload alone, between "![](ql:" and ")".
     CBoundDrawing drawing{target};
-    drawing.Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
-    return drawing.RenderPngLink();
+    drawing.Model().Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
+    return drawing.Model().RenderPngLink();
   });
 }
 

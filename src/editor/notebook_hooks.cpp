@@ -178,6 +178,6 @@ void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo)
   const auto* change = dynamic_cast<const SDrawingUndo*>(&edit);
   CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
   if (!change || !drawing) return;
-  drawing->Apply(*change->edit, undo);
+  drawing->Model().Apply(*change->edit, undo);
   NoteChange();
 }
