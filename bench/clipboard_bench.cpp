@@ -68,14 +68,13 @@ struct SelectedNote {
 void BM_Copy_vs_TextAlone(benchmark::State& state) {
   if (!bench::GtkReady()) return state.SkipWithError("no display");
   SelectedNote note;
-  GdkWindow* text = gtk_text_view_get_window(GTK_TEXT_VIEW(note.notebook.gobj()), GTK_TEXT_WINDOW_TEXT);
   // The copy's trace line goes to standard output; keep the report clean.
   std::fflush(stdout);
   int saved = dup(1), null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   bench::Compare(
       state,
-      [&] { CopySelectionToClipboard(GTK_TEXT_BUFFER(note.buffer->gobj()), note.clipboard, false, true, true, text); },
+      [&] { CopySelectionToClipboard(GTK_TEXT_BUFFER(note.buffer->gobj()), note.clipboard, false, true, true); },
       [&] { benchmark::DoNotOptimize(note.Text()); });
   std::fflush(stdout);
   dup2(saved, 1);

@@ -162,15 +162,12 @@ std::string SNoteExcerpt::Private() const {
   return Assemble(*this, [](const std::string& link) -> const std::string& { return link; }, size);
 }
 
-std::string SNoteExcerpt::Plain(const Glib::RefPtr<Gdk::Window>& window) const {
-  // Surfaces of the window's kind, as the drawings in the view use: the
-  // same pixels as their own PNGs.
-  Glib::RefPtr<Gdk::Window> target = window && !gdk_window_is_destroyed(window->gobj()) ? window : Glib::RefPtr<Gdk::Window>();
-  return Assemble(*this, [&target](const std::string& link) {
+std::string SNoteExcerpt::Plain() const {
+  return Assemble(*this, [](const std::string& link) {
     // The payload alone, between "![](ql:" and ")".
-    CBoundDrawing drawing{target};
-    drawing.Model().Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
-    return drawing.Model().RenderPngLink();
+    CDrawingModel drawing;
+    drawing.Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
+    return drawing.RenderPngLink();
   });
 }
 
