@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 namespace bench {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
 #include "editor/note_clipboard.h"
 #include "editor/notebook.h"
+#include "ink/drawing_model.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string SketchNote() {
   std::string note;
   for (unsigned i = 0; i < 20; ++i) {
     for (int p = 0; p < 60; ++p) note += paragraph;
-    CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+    CDrawingModel drawing;
     for (CStroke& stroke : bench::Strokes(200, 60, 700, 400, i + 1)) drawing.AddStroke(stroke, true, 0, 0);
     note += drawing.Serialize() + "\n";
   }
@@ -68,14 +68,13 @@ struct SelectedNote {
 void BM_Copy_vs_TextAlone(benchmark::State& state) {
   if (!bench::GtkReady()) return state.SkipWithError("no display");
   SelectedNote note;
-  GdkWindow* text = gtk_text_view_get_window(GTK_TEXT_VIEW(note.notebook.gobj()), GTK_TEXT_WINDOW_TEXT);
   // The copy's trace line goes to standard output; keep the report clean.
   std::fflush(stdout);
   int saved = dup(1), null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   bench::Compare(
       state,
-      [&] { CopySelectionToClipboard(GTK_TEXT_BUFFER(note.buffer->gobj()), note.clipboard, false, true, true, text); },
+      [&] { CopySelectionToClipboard(GTK_TEXT_BUFFER(note.buffer->gobj()), note.clipboard, false, true, true); },
       [&] { benchmark::DoNotOptimize(note.Text()); });
   std::fflush(stdout);
   dup2(saved, 1);

@@ -109,15 +109,15 @@ void BM_Open_Decode_vs_PaintAll(benchmark::State& state) {
   Editor editor;
   editor.Load(LectureNotes().with_drawings);
   std::vector<std::string> links;
-  for (auto* drawing : editor.Drawings()) links.push_back(drawing->Serialize());
+  for (auto* drawing : editor.Drawings()) links.push_back(drawing->Model().Serialize());
   std::vector<std::unique_ptr<CBoundDrawing>> drawings;
   bench::Compare(
       state, [&] { drawings.clear(); },
       [&] {
         for (const auto& link : links) {
           drawings.emplace_back(new CBoundDrawing(Glib::RefPtr<Gdk::Window>()));
-          drawings.back()->Deserialize(link.substr(7, link.size() - 8));
-          benchmark::DoNotOptimize(drawings.back()->Strokes().size());
+          drawings.back()->Model().Deserialize(link.substr(7, link.size() - 8));
+          benchmark::DoNotOptimize(drawings.back()->Model().Strokes().size());
         }
       },
       [&] {
@@ -189,7 +189,7 @@ void BM_Save_OneStrokeAdded_vs_Unchanged(benchmark::State& state) {
       state,
       [&] {
         CStroke stroke = bench::Walk(rng, 60, 700, 0, 400);
-        drawings[50]->AddStroke(stroke, true, 0, 0);
+        drawings[50]->Model().AddStroke(stroke, true, 0, 0);
       },
       [&] { note.Save("changed.md"); }, [&] { note.Save("unchanged.md"); });
 }

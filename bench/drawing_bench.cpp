@@ -16,9 +16,9 @@
 
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
-#include "drawing/stroke_record.h"
-#include "drawing/stroke_segments.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke_record.h"
+#include "ink/stroke_segments.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ void BM_Drawing_SerializeUnchanged_vs_fresh(benchmark::State& state) {
   const std::vector<CStroke>& strokes = TwoHundredStrokes();
   std::string payload = EncodeDrawingPayload(800, 600, strokes);
   auto drawing = NewDrawing();
-  drawing->Deserialize(payload);
+  drawing->Model().Deserialize(payload);
   Compare(
-      state, [&] { benchmark::DoNotOptimize(drawing->Serialize()); },
+      state, [&] { benchmark::DoNotOptimize(drawing->Model().Serialize()); },
       [&] { benchmark::DoNotOptimize(EncodeDrawingPayload(800, 600, strokes)); });
 }
 BENCHMARK(BM_Drawing_SerializeUnchanged_vs_fresh)->Unit(benchmark::kMillisecond);
@@ -80,15 +80,15 @@ void BM_Drawing_Deserialize_vs_uncompress(benchmark::State& state) {
   Compare(
       state,
       [&] {
-        drawing->Deserialize(payload);
-        benchmark::DoNotOptimize(drawing->Strokes().data());
+        drawing->Model().Deserialize(payload);
+        benchmark::DoNotOptimize(drawing->Model().Strokes().data());
       },
       [&] {
         uLongf size = out.size();
         uncompress(out.data(), &size, packed.data(), packed_size);
         benchmark::DoNotOptimize(out.data());
       });
-  if (drawing->IsDamaged() || drawing->Strokes().size() != strokes.size()) state.SkipWithError("payload not read");
+  if (drawing->Model().IsDamaged() || drawing->Model().Strokes().size() != strokes.size()) state.SkipWithError("payload not read");
 }
 BENCHMARK(BM_Drawing_Deserialize_vs_uncompress)->Unit(benchmark::kMillisecond);
 
@@ -145,28 +145,28 @@ void BM_Drawing_EraseAtMiss_10000_vs_100_strokes(benchmark::State& state) {
   for (int k = 0; k < 100; ++k)
     for (const CStroke& s : tile) {
       CStroke copy = s;
-      if (k == 0) small->AddStroke(copy, false, 0, 0);
-      large->AddStroke(copy, false, 0, k * h);
+      if (k == 0) small->Model().AddStroke(copy, false, 0, 0);
+      large->Model().AddStroke(copy, false, 0, k * h);
     }
   std::vector<std::pair<float, float>> spots = MissingSpots(tile, w, h);
   // The index, and the grid where the eraser goes, are made once: before timing.
   for (const auto& p : spots) {
-    small->EraseAt(p.first, p.second, 2);
-    for (int k = 0; k < 100; ++k) large->EraseAt(p.first, p.second + float(k) * h, 2);
+    small->Model().EraseAt(p.first, p.second, 2);
+    for (int k = 0; k < 100; ++k) large->Model().EraseAt(p.first, p.second + float(k) * h, 2);
   }
   size_t i = 0;
   Compare(
       state,
       [&] {
         auto& p = spots[i % spots.size()];
-        large->EraseAt(p.first, p.second + static_cast<float>(local ? 50 : (i * 37) % 100) * h, 2);
+        large->Model().EraseAt(p.first, p.second + static_cast<float>(local ? 50 : (i * 37) % 100) * h, 2);
       },
       [&] {
         auto& p = spots[i % spots.size()];
-        small->EraseAt(p.first, p.second, 2);
+        small->Model().EraseAt(p.first, p.second, 2);
         ++i;
       });
-  if (small->Strokes().size() != 100 || large->Strokes().size() != 10000) state.SkipWithError("the eraser hit a stroke");
+  if (small->Model().Strokes().size() != 100 || large->Model().Strokes().size() != 10000) state.SkipWithError("the eraser hit a stroke");
 }
 BENCHMARK(BM_Drawing_EraseAtMiss_10000_vs_100_strokes)->Arg(0)->Arg(1);
 
@@ -245,12 +245,12 @@ void BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes(benchmark::State& s
   for (int k = 0; k < 100; ++k)
     for (const CStroke& s : tile) {
       CStroke copy = s;
-      drawing->AddStroke(copy, false, 0, k * h);
-      all.push_back(drawing->Strokes().back());
+      drawing->Model().AddStroke(copy, false, 0, k * h);
+      all.push_back(drawing->Model().Strokes().back());
     }
-  CPointEraser points(all, drawing->width, drawing->height);
+  CPointEraser points(all, drawing->Model().Width(), drawing->Model().Height());
   std::vector<std::pair<float, float>> spots = MissingSpots(tile, w, h);
-  drawing->EraseAt(-100, -100, 2);  // builds the index and the grid
+  drawing->Model().EraseAt(-100, -100, 2);  // builds the index and the grid
   // The same places for both, in runs of 512 that take turns going first:
   // every spot in every tile in a random order, or in one tile only.
   std::vector<std::pair<float, float>> places;
@@ -258,14 +258,14 @@ void BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes(benchmark::State& s
     for (const auto& spot : spots) places.emplace_back(spot.first, spot.second + float(local ? 50 : k) * h);
   std::shuffle(places.begin(), places.end(), std::mt19937(17));
   // The grid is worked out where the eraser goes, once: done before timing.
-  for (const auto& p : places) drawing->EraseAt(p.first, p.second, 2);
+  for (const auto& p : places) drawing->Model().EraseAt(p.first, p.second, 2);
   const size_t run = 512;
   size_t at = 0;
   int hits = 0;
   double t_ours = 0, t_base = 0;
   auto ours = [&] {
     auto a = Clock::now();
-    for (size_t i = at; i < at + run; ++i) drawing->EraseAt(places[i].first, places[i].second, 2);
+    for (size_t i = at; i < at + run; ++i) drawing->Model().EraseAt(places[i].first, places[i].second, 2);
     t_ours += std::chrono::duration<double>(Clock::now() - a).count();
   };
   auto base = [&] {
@@ -289,7 +289,7 @@ void BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes(benchmark::State& s
   state.counters["ours_us"] = t_ours / n * 1e6;
   state.counters["baseline_us"] = t_base / n * 1e6;
   state.counters["ratio"] = t_ours / t_base;
-  if (drawing->Strokes().size() != 10000 || hits > 0) state.SkipWithError("the eraser hit a stroke");
+  if (drawing->Model().Strokes().size() != 10000 || hits > 0) state.SkipWithError("the eraser hit a stroke");
 }
 BENCHMARK(BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes)->Arg(0)->Arg(1);
 
@@ -298,8 +298,8 @@ BENCHMARK(BM_Drawing_EraseAtMiss_segments_vs_points_10000_strokes)->Arg(0)->Arg(
 void BM_Drawing_AddStroke_into10000_vs_empty(benchmark::State& state) {
   if (!GtkReady()) return state.SkipWithError("no display");
   auto full = NewDrawing(), empty = NewDrawing();
-  for (CStroke& s : Strokes(10000, 60, 800, 600, 11)) full->AddStroke(s, false, 0, 0);
-  empty->Resize(full->width, full->height, 0, 0);
+  for (CStroke& s : Strokes(10000, 60, 800, 600, 11)) full->Model().AddStroke(s, false, 0, 0);
+  empty->Model().Resize(full->Model().Width(), full->Model().Height(), 0, 0);
   full->Cache();
   empty->Cache();
   std::mt19937 rng(13);
@@ -307,8 +307,8 @@ void BM_Drawing_AddStroke_into10000_vs_empty(benchmark::State& state) {
   for (int i = 0; i < 256; ++i) news.push_back(Walk(rng, 60, 790, 0, 590));
   size_t i = 0;
   Compare(
-      state, [&] { full->AddStroke(news[i % news.size()], false, 0, 0); },
-      [&] { empty->AddStroke(news[i++ % news.size()], false, 0, 0); });
+      state, [&] { full->Model().AddStroke(news[i % news.size()], false, 0, 0); },
+      [&] { empty->Model().AddStroke(news[i++ % news.size()], false, 0, 0); });
 }
 BENCHMARK(BM_Drawing_AddStroke_into10000_vs_empty)->Unit(benchmark::kMicrosecond);
 

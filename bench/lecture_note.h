@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "drawing/bound_drawing.h"
+#include "ink/drawing_model.h"
 
 namespace bench {
 
@@ -23,7 +23,7 @@ inline const Note& LectureNotes() {
         "- a point worth making\n- another one, with `code` in it\n\n";
     std::vector<std::string> links;
     for (unsigned i = 0; i < 100; ++i) {
-      CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+      CDrawingModel drawing;
       for (CStroke& stroke : bench::Strokes(200, 60, 700, 400, i + 1)) drawing.AddStroke(stroke, true, 0, 0);
       links.push_back(drawing.Serialize());
     }

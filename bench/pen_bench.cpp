@@ -12,10 +12,10 @@
 
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
+#include "ink/drawing_payload.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ void BM_Pen_Commit_into10000_vs_10_strokes(benchmark::State& state) {
         ++k;
       });
   CBoundDrawing* d = CPenInput::DrawingAt(large.notebook.SourceBuffer()->get_iter_at_offset(6));
-  if (!d || d->Strokes().size() < 10001) state.SkipWithError("the stroke did not join the drawing");
+  if (!d || d->Model().Strokes().size() < 10001) state.SkipWithError("the stroke did not join the drawing");
 }
 BENCHMARK(BM_Pen_Commit_into10000_vs_10_strokes)->Unit(benchmark::kMicrosecond);
 

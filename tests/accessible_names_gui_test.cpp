@@ -8,7 +8,7 @@
 
 #include "drawing/bound_drawing.h"
 #include "drawing/drawing_accessible.h"
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST(DrawingAccessible, AnImageWhoseDescriptionFollowsTheStrokes) {
 
   for (float y : {10.0f, 30.0f, 50.0f}) {
     CStroke stroke = Line(10, y, 90, y);
-    ASSERT_TRUE(drawing->AddStroke(stroke, false, 0, 0));
+    ASSERT_TRUE(drawing->Model().AddStroke(stroke, false, 0, 0));
   }
   EXPECT_EQ(Description(accessible), "Drawing with 3 strokes");
   ASSERT_FALSE(sent.empty());
@@ -68,11 +68,11 @@ TEST(DrawingAccessible, AnImageWhoseDescriptionFollowsTheStrokes) {
   EXPECT_STREQ(atk_image_get_image_description(ATK_IMAGE(accessible)), "Drawing with 3 strokes");
   int width = 0, height = 0;
   atk_image_get_image_size(ATK_IMAGE(accessible), &width, &height);
-  EXPECT_EQ(width, drawing->width);
-  EXPECT_EQ(height, drawing->height);
+  EXPECT_EQ(width, drawing->Model().Width());
+  EXPECT_EQ(height, drawing->Model().Height());
 
   ::testing::internal::CaptureStdout();
-  drawing->EraseAt(10, 30, 3);  // on the middle stroke's first point
+  drawing->Model().EraseAt(10, 30, 3);  // on the middle stroke's first point
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(sent.back(), "Drawing with 2 strokes");
   EXPECT_EQ(Description(accessible), "Drawing with 2 strokes");
@@ -80,7 +80,7 @@ TEST(DrawingAccessible, AnImageWhoseDescriptionFollowsTheStrokes) {
 
   // Stored strokes are decoded only when someone asks.
   auto* stored = Gtk::manage(new CBoundDrawing(Glib::RefPtr<Gdk::Window>()));
-  stored->Deserialize(
+  stored->Model().Deserialize(
       EncodeDrawingPayload(100, 60, {Line(1, 1, 9, 9), Line(2, 2, 8, 8), Line(3, 3, 7, 7), Line(4, 4, 6, 6)}));
   window.remove();
   window.add(*stored);

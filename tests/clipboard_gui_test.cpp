@@ -21,7 +21,7 @@
 namespace {
 
 std::string DrawingLink(float hue, int strokes = 2) {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   drawing.Resize(120, 80, 0, 0);
   for (int s = 0; s < strokes; ++s) {
     CStroke stroke;
@@ -244,8 +244,8 @@ TEST_F(ClipboardTest, CopyAndPasteInsideTheEditorKeepTheDrawings) {
   CStroke more;
   more.color[3] = 1;
   more.Append(5, 5, 2);
-  first->AddStroke(more, true, 0, 0);
-  ASSERT_NE(first->Serialize(), a);
+  first->Model().AddStroke(more, true, 0, 0);
+  ASSERT_NE(first->Model().Serialize(), a);
   buffer->place_cursor(buffer->end());
   ASSERT_TRUE(Paste());
   std::string saved = Save();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "drawing/base64.h"
 #include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
+#include "ink/base64.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 // A real storage link, made by a drawing with two strokes.
 std::string DrawingLink(float hue) {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   drawing.Resize(120, 80, 0, 0);
   CStroke stroke;
   stroke.color[0] = hue;
@@ -113,7 +113,7 @@ TEST_F(DocumentFormatTest, OnlyTheChangedDrawingIsWrittenAnew) {
   stroke.color[3] = 1;
   stroke.Append(5, 5, 2);
   stroke.Append(30, 9, 2);
-  second->AddStroke(stroke, true, 0, 0);
+  second->Model().AddStroke(stroke, true, 0, 0);
   std::string saved = Save();
   ASSERT_EQ(saved.rfind("one " + a + " two ![](ql:", 0), 0u);
   EXPECT_NE(saved.find(" three"), std::string::npos);

@@ -3,11 +3,11 @@
 // drawing have its own size whatever the screen.
 #include <cairo.h>
 
-#include "drawing/base64.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
+#include "ink/base64.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 // Last: X11's headers define macros that clash with the bindings'.
@@ -96,7 +96,7 @@ TEST_F(DrawingScaleTest, PngsHaveTheDrawingsSizeAtScale2) {
   CBoundDrawing* d = Drawing();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(DeviceScale(d->Cache()), 2);
-  EXPECT_EQ(PngSize(d->RenderPngLink()), std::make_pair(120, 40));
+  EXPECT_EQ(PngSize(d->Model().RenderPngLink()), std::make_pair(120, 40));
   std::string plain = SerializeNote(Buffer(), Buffer()->begin(), Buffer()->end(), true);
   size_t at = plain.find("![](data:image/png");
   ASSERT_NE(at, std::string::npos);

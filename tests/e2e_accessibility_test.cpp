@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 #include "support/process.h"
 #include "support/session_bus.h"
 #include "support/test_util.h"

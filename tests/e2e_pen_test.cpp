@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drawing/drawing_payload.h"
-#include "drawing/stroke.h"
-#include "drawing/stroke_record.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke.h"
+#include "ink/stroke_record.h"
 #include "support/process.h"
 #include "support/test_util.h"
 #include "support/xorg_rig.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 #include "support/process.h"
 #include "support/test_util.h"
 #include "support/x_keyboard.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
+#include "ink/drawing_model.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -209,7 +209,7 @@ namespace {
 
 // A real drawing's storage link.
 std::string Drawing() {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   CStroke stroke;
   stroke.color[3] = 1;
   for (int i = 0; i < 5; ++i) stroke.Append(4.0f + 6 * i, 3.0f + 2 * i, 2);

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/main_window.h"
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
+#include "ink/drawing_model.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -19,7 +19,7 @@ namespace {
 const bool kMemorySettings = g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 
 std::string DrawingLink(float hue) {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   drawing.Resize(160, 90, 0, 0);
   CStroke stroke;
   stroke.color[0] = hue;

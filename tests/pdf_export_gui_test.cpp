@@ -8,8 +8,8 @@
 #include "app/main_window.h"
 #include "app/note_export.h"
 #include "app/pdf_fonts.h"
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
+#include "ink/drawing_model.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -40,7 +40,7 @@ int PictureCount(const std::string& pdf) {
 }
 
 std::string DrawingLink() {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   drawing.Resize(120, 60, 0, 0);
   CStroke stroke;
   stroke.color[3] = 1;

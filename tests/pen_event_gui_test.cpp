@@ -64,7 +64,7 @@ protected:
   int StrokeCount() {
     int strokes = 0;
     for (Gtk::TextIter i = Buffer()->begin(); !i.is_end(); i.forward_char())
-      if (CBoundDrawing* d = CPenInput::DrawingAt(i)) strokes += int(d->Strokes().size());
+      if (CBoundDrawing* d = CPenInput::DrawingAt(i)) strokes += int(d->Model().Strokes().size());
     return strokes;
   }
 

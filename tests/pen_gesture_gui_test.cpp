@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
+#include "ink/drawing_payload.h"
 #include "markup_fixture.h"
 
 namespace {
@@ -66,7 +66,7 @@ protected:
     std::vector<const CStroke*> all;
     for (Gtk::TextIter i = Buffer()->begin(); !i.is_end(); i.forward_char())
       if (CBoundDrawing* d = CPenInput::DrawingAt(i))
-        for (const CStroke& s : d->Strokes()) all.push_back(&s);
+        for (const CStroke& s : d->Model().Strokes()) all.push_back(&s);
     return all;
   }
 };
@@ -123,7 +123,7 @@ TEST_F(PenGestureTest, ADrawingBeforeAConstructKeepsTheInkWhereItWasDrawn) {
   ASSERT_NE(d, nullptr);
   int ox, oy;
   notebook.Pen().OriginOf(*d, ox, oy);
-  const CStroke& s = d->Strokes().at(0);
+  const CStroke& s = d->Model().Strokes().at(0);
   EXPECT_NEAR(ox + s.xcoords[0], x, 1.0);
   EXPECT_NEAR(oy + s.ycoords[0], y, 1.0);
   EXPECT_GT(CharRect(22).get_y(), y + 5);  // the heading moved below the ink
@@ -188,7 +188,7 @@ TEST_F(PenGestureTest, ABrokenGrabEndsTheGestureAndKeepsItsWork) {
   ASSERT_NE(d, nullptr);
   int ox, oy;
   notebook.Pen().OriginOf(*d, ox, oy);
-  const CStroke& s = d->Strokes()[0];
+  const CStroke& s = d->Model().Strokes()[0];
   CPenInput& pen = notebook.Pen();
   pen.OnPress(At(&eraser_device, ox + s.xcoords[0] + 30, oy + s.ycoords[0] + 30, 0), TextWindow());
   pen.OnMotion(At(&eraser_device, ox + s.xcoords[0], oy + s.ycoords[0]), TextWindow());

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
-#include "drawing/stroke_record.h"
 #include "editor/document_format.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke_record.h"
 #include "markup_fixture.h"
 
 namespace {
@@ -85,7 +85,7 @@ protected:
   Gdk::Rectangle Origin(CBoundDrawing* d) {
     int x, y;
     notebook.Pen().OriginOf(*d, x, y);
-    return Gdk::Rectangle(x, y, d->width, d->height);
+    return Gdk::Rectangle(x, y, d->Model().Width(), d->Model().Height());
   }
   std::vector<CBoundDrawing*> Drawings() {
     std::vector<CBoundDrawing*> all;
@@ -106,11 +106,11 @@ TEST_F(PenTest, StrokeOverADrawingJoinsItAndGrowsItRightAndDown) {
   std::string before = Slice();
   Scribble(o.get_x() + 30, o.get_y() + 20, 50);
   EXPECT_EQ(Slice(), before);  // no text changed
-  ASSERT_EQ(d->Strokes().size(), 2u);
+  ASSERT_EQ(d->Model().Strokes().size(), 2u);
   // In the drawing's own coordinates, grown to take the stroke.
-  EXPECT_NEAR(d->Strokes()[1].xcoords.front(), 30, 1);
-  EXPECT_GE(d->width, 30 + 50);
-  EXPECT_GE(d->height, 20 + 50);
+  EXPECT_NEAR(d->Model().Strokes()[1].xcoords.front(), 30, 1);
+  EXPECT_GE(d->Model().Width(), 30 + 50);
+  EXPECT_GE(d->Model().Height(), 20 + 50);
   EXPECT_EQ(Drawings().size(), 1u);
 }
 
@@ -123,11 +123,11 @@ TEST_F(PenTest, StrokeOnTheEmptyLineAboveADrawingMovesItUpAndGrowsIt) {
   Scribble(line.get_x() + 10, line.get_y() + 4, 8);
   EXPECT_EQ(Slice(), Glib::ustring("x\n") + kObject + "\n");  // the blank line is gone
   ASSERT_EQ(DrawingAt(2), d);
-  ASSERT_EQ(d->Strokes().size(), 2u);
-  EXPECT_GT(d->height, 40);  // grown upwards by the line it took
+  ASSERT_EQ(d->Model().Strokes().size(), 2u);
+  EXPECT_GT(d->Model().Height(), 40);  // grown upwards by the line it took
   // The old stroke kept its place on screen.
   Gdk::Rectangle moved = Origin(d);
-  EXPECT_NEAR(moved.get_y() + d->Strokes()[0].ycoords[0], o.get_y() + 5, 1.5);
+  EXPECT_NEAR(moved.get_y() + d->Model().Strokes()[0].ycoords[0], o.get_y() + 5, 1.5);
 }
 
 TEST_F(PenTest, StrokeRightOfALineEndAnchorsThereWithoutANewline) {
@@ -136,7 +136,7 @@ TEST_F(PenTest, StrokeRightOfALineEndAnchorsThereWithoutANewline) {
   Scribble(end.get_x() + 40, end.get_y() + 2, 10);
   EXPECT_EQ(Slice(), Glib::ustring("hello") + kObject + "\nworld\n");
   ASSERT_NE(DrawingAt(5), nullptr);
-  EXPECT_EQ(DrawingAt(5)->Strokes().size(), 1u);
+  EXPECT_EQ(DrawingAt(5)->Model().Strokes().size(), 1u);
 }
 
 TEST_F(PenTest, StrokeStartingLeftOfItsCharacterGetsANewline) {
@@ -170,7 +170,7 @@ TEST_F(PenTest, StrokeLeftOfTheTextIsMovedRightOfItsStart) {
   auto drawings = Drawings();
   ASSERT_EQ(drawings.size(), 1u);
   Gdk::Rectangle o = Origin(drawings[0]);
-  const CStroke& s = drawings[0]->Strokes()[0];
+  const CStroke& s = drawings[0]->Model().Strokes()[0];
   for (size_t i = 0; i < s.xcoords.size(); ++i) EXPECT_GE(o.get_x() + s.xcoords[i] - s.widths[i], first.get_x() - 0.01);
 }
 
@@ -191,7 +191,7 @@ TEST_F(PenTest, PressureBecomesWidthAndTheMouseDrawsFullWidth) {
   Settle();
   std::vector<const CStroke*> strokes;
   for (CBoundDrawing* d : Drawings())
-    for (const CStroke& s : d->Strokes()) strokes.push_back(&s);
+    for (const CStroke& s : d->Model().Strokes()) strokes.push_back(&s);
   ASSERT_EQ(strokes.size(), 2u);
   const CStroke& pressed = *strokes[0];
   ASSERT_GE(pressed.widths.size(), 3u);
@@ -227,7 +227,7 @@ TEST_F(PenTest, EraserTouchingThePaintedLineTakesTheStroke) {
     double x = o.get_x() + c.dx, y = o.get_y() + c.dy;
     notebook.last_change_time = 0;
     Gesture(&eraser_device, {{x - 8, y - 20}, {x, y}, {x, y}});
-    EXPECT_EQ(d->Strokes().empty(), c.removed) << c.dx << "," << c.dy;
+    EXPECT_EQ(d->Model().Strokes().empty(), c.removed) << c.dx << "," << c.dy;
     EXPECT_GT(notebook.last_change_time, 0);  // every contact counts as a change
   }
 }
@@ -244,11 +244,20 @@ TEST_F(PenTest, SelectionPicksOnlyDrawingsAnchoredBetweenItsCorners) {
   testing::internal::CaptureStdout();
   Gesture(&pen_device, {{f.get_x() + 2.0, f.get_y() + 2.0}, {f.get_x() + 40.0, f.get_y() + 40.0}});
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(first->has_selection);
-  EXPECT_FALSE(second->has_selection);
+  EXPECT_TRUE(first->Model().HasSelection());
+  EXPECT_FALSE(second->Model().HasSelection());
   char unsel[64];
   std::snprintf(unsel, sizeof unsel, "unsel %p\n", static_cast<void*>(second));
   EXPECT_NE(out.find(unsel), std::string::npos) << out;
+  // Each drawing selected in is named with the box in its own coordinates.
+  testing::internal::CaptureStdout();
+  notebook.Pen().SelectRegion(f.get_x() + 2.0f, f.get_x() + 40.0f, f.get_y() + 2.0f, f.get_y() + 40.0f);
+  out = testing::internal::GetCapturedStdout();
+  char traced[96];
+  std::snprintf(traced, sizeof traced, "drawing %p: select 2.00,2.00 -- 40.00,40.00\n", static_cast<void*>(first));
+  EXPECT_NE(out.find(traced), std::string::npos) << out;
+  EXPECT_EQ(out.find(": select"), out.rfind(": select")) << "only the first drawing is selected in: " << out;
+  EXPECT_TRUE(first->Model().HasSelection());
 
   // A box in the empty lines between: the first drawing loses its selection.
   Gdk::Rectangle gap = CharRect(4);
@@ -257,7 +266,7 @@ TEST_F(PenTest, SelectionPicksOnlyDrawingsAnchoredBetweenItsCorners) {
   out = testing::internal::GetCapturedStdout();
   std::snprintf(unsel, sizeof unsel, "unsel %p\n", static_cast<void*>(first));
   EXPECT_NE(out.find(unsel), std::string::npos) << out;
-  EXPECT_FALSE(first->has_selection);
+  EXPECT_FALSE(first->Model().HasSelection());
 }
 
 TEST_F(PenTest, SelectedStrokesGoWithDeleteAsOneStepAndEscapeDropsTheSelection) {
@@ -269,17 +278,17 @@ TEST_F(PenTest, SelectedStrokesGoWithDeleteAsOneStepAndEscapeDropsTheSelection) 
   testing::internal::CaptureStdout();
   Gesture(&pen_device, {{o.get_x() + 1.0, o.get_y() + 1.0}, {o.get_x() + 30.0, o.get_y() + 30.0}});
   Key(GDK_KEY_Escape);
-  EXPECT_FALSE(d->has_selection);
+  EXPECT_FALSE(d->Model().HasSelection());
   Key(GDK_KEY_Delete);  // nothing highlighted: the key edits text as usual
-  EXPECT_EQ(d->Strokes().size(), 2u);
+  EXPECT_EQ(d->Model().Strokes().size(), 2u);
 
   Gesture(&pen_device, {{o.get_x() + 1.0, o.get_y() + 1.0}, {o.get_x() + 30.0, o.get_y() + 30.0}});
   testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(d->has_selection);
+  ASSERT_TRUE(d->Model().HasSelection());
   std::string text = Slice();
   Key(GDK_KEY_BackSpace);
-  ASSERT_EQ(d->Strokes().size(), 1u);
-  EXPECT_NEAR(d->Strokes()[0].xcoords[0], 80, 0.01);
+  ASSERT_EQ(d->Model().Strokes().size(), 1u);
+  EXPECT_NEAR(d->Model().Strokes()[0].xcoords[0], 80, 0.01);
   EXPECT_EQ(Slice(), text);  // the text stays
   Buffer()->undo();
   Settle();
@@ -355,10 +364,10 @@ TEST_F(PenTest, UndoAndRedoOfPenGesturesInterleavedWithTyping) {
         Scribble(ux(rng), uy(rng), 6 + double(rng() % 30));
       } else if (kind == 3) {
         auto drawings = Drawings();
-        if (drawings.empty() || drawings[0]->Strokes().empty()) continue;
+        if (drawings.empty() || drawings[0]->Model().Strokes().empty()) continue;
         CBoundDrawing* d = drawings[rng() % drawings.size()];
-        if (d->Strokes().empty()) continue;
-        const CStroke& s = d->Strokes()[rng() % d->Strokes().size()];
+        if (d->Model().Strokes().empty()) continue;
+        const CStroke& s = d->Model().Strokes()[rng() % d->Model().Strokes().size()];
         Gdk::Rectangle o = Origin(d);
         double x = o.get_x() + s.xcoords[0], y = o.get_y() + s.ycoords[0];
         Gesture(&eraser_device, {{x + 30, y + 30}, {x + 0.5, y}, {x, y}});

@@ -9,10 +9,10 @@
 
 #include "app/main_window.h"
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_payload.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "editor/note_clipboard.h"
+#include "ink/drawing_payload.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
@@ -154,7 +154,7 @@ TEST_F(ReadOnlyTest, NothingChangesAReadOnlyNoteOrAPlaceholder) {
          t.Editor().Pen().OriginOf(*d, x, y);
          // Over every point of its stroke.
          std::vector<std::pair<double, double>> along;
-         const CStroke& stroke = d->Strokes().front();
+         const CStroke& stroke = d->Model().Strokes().front();
          for (size_t i = 0; i < stroke.xcoords.size(); ++i)
            along.emplace_back(x + stroke.xcoords[i], y + stroke.ycoords[i]);
          along.insert(along.begin(), along.front());
@@ -167,7 +167,7 @@ TEST_F(ReadOnlyTest, NothingChangesAReadOnlyNoteOrAPlaceholder) {
          if (!d) return false;
          int x, y;
          t.Editor().Pen().OriginOf(*d, x, y);
-         t.Gesture(&select_device, {{x - 2, y - 2}, {x + 30, y + 20}, {x + d->width + 2, y + d->height + 2}});
+         t.Gesture(&select_device, {{x - 2, y - 2}, {x + 30, y + 20}, {x + d->Model().Width() + 2, y + d->Model().Height() + 2}});
          EXPECT_TRUE(t.Editor().Pen().HasSelection());
          t.Editor().Pen().DeleteSelection();
          t.Editor().Pen().ClearSelection();

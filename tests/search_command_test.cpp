@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 #include "support/notes_base.h"
 
 namespace {

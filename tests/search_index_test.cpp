@@ -7,12 +7,12 @@
 
 #include <sqlite3.h>
 
-#include "drawing/drawing_payload.h"
 #include "index/index_database.h"
 #include "index/index_updater.h"
 #include "index/note_index.h"
 #include "index/note_search.h"
 #include "index/text_fold.h"
+#include "ink/drawing_payload.h"
 #include "support/notes_base.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // still take back exactly the user's text.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "editor/undo_history.h"
@@ -178,6 +179,35 @@ TEST(UndoHistoryTest, RandomEditsWithAnchorsUndoAndRedoExactly) {
     }
     EXPECT_EQ(WithoutAnchors(m.text), final);
   }
+}
+
+struct Edit : SObjectEdit {
+  int id;
+  explicit Edit(int n) : id(n) {}
+};
+
+TEST(UndoHistoryTest, PenEditsAreStepsThatMoveWithTheText) {
+  CUndoHistory history;
+  SUndoContent ab;
+  ab.text = "ab";
+  ab.length = 2;
+  history.Inserted(0, ab);                         // "ab"
+  history.Edited(1, std::make_shared<Edit>(1));    // the object at 1
+  history.ObjectInserted(0);                       // an anchor placed in front
+  history.ObjectInserted(5);                       // and one well after
+  ASSERT_EQ(history.UndoSteps().size(), 2u);
+  const SUndoRecord& edit = history.NextUndo().front();
+  ASSERT_TRUE(edit.edit);
+  EXPECT_EQ(static_cast<Edit&>(*edit.edit).id, 1);
+  EXPECT_EQ(edit.offset, 2);
+  history.Undone();
+  // Typing after an edit never merges into it.
+  SUndoContent c;
+  c.text = "c";
+  c.length = 1;
+  history.Redone();
+  history.Inserted(3, c);
+  EXPECT_EQ(history.UndoSteps().size(), 3u);
 }
 
 }  // namespace

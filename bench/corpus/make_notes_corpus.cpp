@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ const gchar* CountedDescription(AtkObject* object) {
   CBoundDrawing* drawing = DrawingOf(object);
   if (!drawing) return nullptr;
   g_free(self->description);
-  self->description = g_strdup(DrawingDescription(drawing->Strokes().size()).c_str());
+  self->description = g_strdup(DrawingDescription(drawing->Model().Strokes().size()).c_str());
   return self->description;
 }
 
@@ -91,8 +91,8 @@ const gchar* GetImageDescription(AtkImage* image) { return GetDescription(ATK_OB
 void GetImageSize(AtkImage* image, gint* width, gint* height) {
   *width = *height = -1;
   if (CBoundDrawing* drawing = DrawingOf(ATK_OBJECT(image))) {
-    *width = drawing->width;
-    *height = drawing->height;
+    *width = drawing->Model().Width();
+    *height = drawing->Model().Height();
   }
 }
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_edit.h"
 #include "drawing/pen_input.h"
-#include "drawing/pen_rules.h"
+#include "ink/drawing_edit.h"
+#include "ink/pen_rules.h"
 
 using pen_rules::ECharKind;
 
@@ -89,14 +89,15 @@ void CPenInput::CommitStroke() {
     if (CBoundDrawing* d = back >= 0 ? DrawingAt(buffer->get_iter_at_offset(back)) : nullptr) {
       int ox, oy;
       OriginOf(*d, ox, oy);
-      int w = d->width, h = d->height;
-      if (d->AddStroke(stroke, false, float(-ox), float(-oy))) {
+      CDrawingModel& m = d->Model();
+      int w = m.Width(), h = m.Height();
+      if (m.AddStroke(stroke, false, float(-ox), float(-oy))) {
         auto edit = std::make_shared<SDrawingEdit>();
         edit->old_width = w;
         edit->old_height = h;
-        edit->new_width = d->width;
-        edit->new_height = d->height;
-        edit->added.push_back(d->Strokes().back());
+        edit->new_width = m.Width();
+        edit->new_height = m.Height();
+        edit->added.push_back(m.Strokes().back());
         editor.DrawingEdited(buffer->get_iter_at_offset(back), edit);
         target = d;
         return;
@@ -112,20 +113,21 @@ void CPenInput::CommitStroke() {
       view.get_iter_location(i, r);
       int ox, oy;
       OriginOf(*d, ox, oy);
-      int w = d->width, h = d->height;
+      CDrawingModel& m = d->Model();
+      int w = m.Width(), h = m.Height();
       int dx = r.get_x() - ox, dy = r.get_y() - oy;
-      std::vector<CStroke> before = d->Strokes();
-      if (pen_rules::LiesFrom(stroke, float(r.get_x()), float(r.get_y())) && d->Resize(w, h, dx, dy)) {
-        d->AddStroke(stroke, false, float(-r.get_x()), float(-r.get_y()));
+      std::vector<CStroke> before = m.Strokes();
+      if (pen_rules::LiesFrom(stroke, float(r.get_x()), float(r.get_y())) && m.Resize(w, h, dx, dy)) {
+        m.AddStroke(stroke, false, float(-r.get_x()), float(-r.get_y()));
         auto edit = std::make_shared<SDrawingEdit>();
         edit->old_width = w;
         edit->old_height = h;
-        edit->new_width = d->width;
-        edit->new_height = d->height;
+        edit->new_width = m.Width();
+        edit->new_height = m.Height();
         edit->shift_x = float(-dx);
         edit->shift_y = float(-dy);
         if (dx != 0 || dy != 0) edit->before = std::move(before);
-        edit->added.push_back(d->Strokes().back());
+        edit->added.push_back(m.Strokes().back());
         Glib::RefPtr<Gtk::TextChildAnchor> anchor = buffer->get_iter_at_offset(ahead).get_child_anchor();
         buffer->erase(i, buffer->get_iter_at_offset(ahead));
         editor.DrawingEdited(buffer->get_iter_at_child_anchor(anchor), edit);
@@ -171,7 +173,7 @@ void CPenInput::CommitStroke() {
     }
     auto* d = Gtk::manage(new CBoundDrawing(view.get_window(Gtk::TEXT_WINDOW_TEXT)));
     view.add_child_at_anchor(*d, buffer->create_child_anchor(i));
-    d->AddStroke(stroke, true, float(-r.get_x()), float(-r.get_y()));
+    d->Model().AddStroke(stroke, true, float(-r.get_x()), float(-r.get_y()));
     target = d;
   });
   if (target) target->show();
@@ -188,16 +190,18 @@ void CPenInput::SelectRegion(float x0, float x1, float y0, float y1) {
     if (CBoundDrawing* d = DrawingAt(i)) {
       int ox, oy;
       OriginOf(*d, ox, oy);
-      d->Select(x0 - float(ox), x1 - float(ox), y0 - float(oy), y1 - float(oy));
+      const float sx0 = x0 - float(ox), sx1 = x1 - float(ox), sy0 = y0 - float(oy), sy1 = y1 - float(oy);
+      std::printf("drawing %p: select %.2f,%.2f -- %.2f,%.2f\n", static_cast<void*>(d), sx0, sy0, sx1, sy1);
+      d->Model().Select(sx0, sx1, sy0, sy1);
       picked.push_back(d);
-      if (d->has_selection) selected.push_back(i.get_child_anchor());
+      if (d->Model().HasSelection()) selected.push_back(i.get_child_anchor());
     }
     if (i == b || i.is_end()) break;
   }
   for (CBoundDrawing* d : Drawings()) {
     if (std::find(picked.begin(), picked.end(), d) != picked.end()) continue;
     std::printf("unsel %p\n", static_cast<void*>(d));
-    d->Unselect();
+    d->Model().Unselect();
   }
   std::fflush(stdout);
 }
@@ -219,10 +223,10 @@ void CPenInput::EraseUnder(float x, float y) {
   std::shared_ptr<SDrawingEdit>& edit = erased[i.get_child_anchor()];
   if (!edit) {
     edit = std::make_shared<SDrawingEdit>();
-    edit->old_width = edit->new_width = d->width;
-    edit->old_height = edit->new_height = d->height;
+    edit->old_width = edit->new_width = d->Model().Width();
+    edit->old_height = edit->new_height = d->Model().Height();
   }
-  d->EraseAt(x - float(ox), y - float(oy), state.stroke_width, &edit->removed);
+  d->Model().EraseAt(x - float(ox), y - float(oy), state.stroke_width, &edit->removed);
   editor.Changed();
 }
 
@@ -241,7 +245,7 @@ bool CPenInput::HasSelection() {
   for (const auto& anchor : selected) {
     if (anchor->get_deleted()) continue;
     CBoundDrawing* d = DrawingAt(editor.View().get_buffer()->get_iter_at_child_anchor(anchor));
-    if (d && d->has_selection) return true;
+    if (d && d->Model().HasSelection()) return true;
   }
   return false;
 }
@@ -258,9 +262,9 @@ bool CPenInput::DeleteSelection() {
       CBoundDrawing* d = DrawingAt(at);
       if (!d) continue;
       auto edit = std::make_shared<SDrawingEdit>();
-      edit->old_width = edit->new_width = d->width;
-      edit->old_height = edit->new_height = d->height;
-      edit->removed = d->RemoveSelected();
+      edit->old_width = edit->new_width = d->Model().Width();
+      edit->old_height = edit->new_height = d->Model().Height();
+      edit->removed = d->Model().RemoveSelected();
       if (!edit->removed.empty()) editor.DrawingEdited(at, edit);
     }
   });
@@ -274,7 +278,7 @@ bool CPenInput::ClearSelection() {
   Glib::RefPtr<Gtk::TextBuffer> buffer = editor.View().get_buffer();
   for (const auto& anchor : selected)
     if (!anchor->get_deleted())
-      if (CBoundDrawing* d = DrawingAt(buffer->get_iter_at_child_anchor(anchor))) d->Unselect();
+      if (CBoundDrawing* d = DrawingAt(buffer->get_iter_at_child_anchor(anchor))) d->Model().Unselect();
   selected.clear();
   return any;
 }

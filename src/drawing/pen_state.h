@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drawing/device_modes.h"
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 typedef struct _GdkDevice GdkDevice;
 

@@ -6,6 +6,7 @@
 #include "drawing/bound_drawing.h"
 #include "editor/drawing_link.h"
 #include "editor/notebook.h"
+#include "ink/drawing_model.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::string Serialize(GtkTextBuffer* buffer, const GtkTextIter* start, const Gtk
     total += size;
   };
   Slice slice = Walk(buffer, start, end, add, [&](CBoundDrawing& drawing) {
-    links.push_back(plain ? std::make_shared<const std::string>(drawing.RenderPngLink()) : drawing.SharedLink());
+    CDrawingModel& model = drawing.Model();
+    links.push_back(plain ? std::make_shared<const std::string>(model.RenderPngLink()) : model.SharedLink());
     add(links.back()->data(), links.back()->size());
   });
   std::string out;
@@ -108,7 +110,7 @@ void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, 
     gtk_text_buffer_get_iter_at_mark(content, iter, mark);
     gtk_text_buffer_delete_mark(content, mark);
     notebook->add_child_at_anchor(*drawing, Glib::wrap(anchor, true));
-    drawing->Deserialize(text.substr(begin, close - begin));
+    drawing->Model().Deserialize(text.substr(begin, close - begin));
     drawing->show();
     p = close + 1;
   }
@@ -131,7 +133,7 @@ SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk:
   SNoteExcerpt excerpt;
   Walk(
       buffer->gobj(), start.gobj(), end.gobj(), [&excerpt](const char* data, size_t size) { excerpt.text.append(data, size); },
-      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.SharedLink()}); });
+      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.Model().SharedLink()}); });
   return excerpt;
 }
 
@@ -160,13 +162,10 @@ std::string SNoteExcerpt::Private() const {
   return Assemble(*this, [](const std::string& link) -> const std::string& { return link; }, size);
 }
 
-std::string SNoteExcerpt::Plain(const Glib::RefPtr<Gdk::Window>& window) const {
-  // Surfaces of the window's kind, as the drawings in the view use: the
-  // same pixels as their own PNGs.
-  Glib::RefPtr<Gdk::Window> target = window && !gdk_window_is_destroyed(window->gobj()) ? window : Glib::RefPtr<Gdk::Window>();
-  return Assemble(*this, [&target](const std::string& link) {
+std::string SNoteExcerpt::Plain() const {
+  return Assemble(*this, [](const std::string& link) {
     // The payload alone, between "![](ql:" and ")".
-    CBoundDrawing drawing{target};
+    CDrawingModel drawing;
     drawing.Deserialize(link.substr(kDrawingLinkLength, link.size() - kDrawingLinkLength - 1));
     return drawing.RenderPngLink();
   });

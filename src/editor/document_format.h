@@ -28,9 +28,8 @@ struct SNoteExcerpt {
   std::string text;
   std::vector<SLink> links;
   std::string Private() const;
-  // Each drawing link becomes its PNG link, painted on surfaces that suit
-  // the window (plain images without one).
-  std::string Plain(const Glib::RefPtr<Gdk::Window>& window) const;
+  // Each drawing link becomes its PNG link, at the drawing's own size.
+  std::string Plain() const;
 };
 SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
                          const Gtk::TextIter& end);

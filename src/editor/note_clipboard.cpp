@@ -17,7 +17,6 @@ const guint kUriListInfo = 0x51f1;  // files dropped from a file manager
 // copy itself.
 struct ClipboardContents {
   SNoteExcerpt excerpt;
-  Glib::RefPtr<Gdk::Window> window;  // the editor's text window
   std::string private_data, plain_data;
   bool private_made = false, plain_made = false;
 };
@@ -35,7 +34,7 @@ void GetContents(GtkClipboard*, GtkSelectionData* data, guint info, gpointer own
     return;
   }
   if (!contents->plain_made) {
-    contents->plain_data = contents->excerpt.Plain(contents->window);
+    contents->plain_data = contents->excerpt.Plain();
     contents->plain_made = true;
   }
   gtk_selection_data_set_text(data, contents->plain_data.c_str(), gint(contents->plain_data.size()));
@@ -109,7 +108,7 @@ void InstallFileDrops(GtkTextView* view) {
 }
 
 void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bool deleteAfterwards,
-                              bool interactive, bool defaultEditable, GdkWindow* window) {
+                              bool interactive, bool defaultEditable) {
   std::printf("cut or copy\n");
   std::fflush(stdout);
   GtkTextIter start, end;
@@ -122,7 +121,6 @@ void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bo
   }
 
   auto* contents = new ClipboardContents;
-  if (window) contents->window = Glib::wrap(window, true);
   auto wrapped = Glib::wrap(buffer, true);
   contents->excerpt = ExcerptNote(wrapped, Glib::wrap(&start), Glib::wrap(&end));
 

@@ -14,9 +14,9 @@ class CNotebook;
 
 // Copies the selection (or the range between the insertion point and a
 // mark named "anchor"); deletes it afterwards when asked. The drawings'
-// PNGs are painted for `window` (the editor's text window) when asked for.
+// PNGs are painted when a program asks for plain text.
 void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bool deleteAfterwards,
-                              bool interactive, bool defaultEditable, GdkWindow* window = nullptr);
+                              bool interactive, bool defaultEditable);
 // Pastes into the view at the insertion point, replacing the selection.
 // Asks the clipboard and returns at once: the paste lands when the answer
 // comes, where it was asked for, unless the view's text was put in anew

@@ -21,15 +21,13 @@ struct CNotebookClassPatch {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
     // One user action: the cut is one undo step.
     gtk_text_buffer_begin_user_action(buffer);
-    CopySelectionToClipboard(buffer, clipboard, true, true, gtk_text_view_get_editable(view),
-                             gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT));
+    CopySelectionToClipboard(buffer, clipboard, true, true, gtk_text_view_get_editable(view));
     gtk_text_buffer_end_user_action(buffer);
     gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(buffer));
   }
   static void Copy(GtkTextView* view) {
     GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
-    CopySelectionToClipboard(gtk_text_view_get_buffer(view), clipboard, false, true, true,
-                             gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT));
+    CopySelectionToClipboard(gtk_text_view_get_buffer(view), clipboard, false, true, true);
   }
   static void Paste(GtkTextView* view) { PasteClipboard(view); }
   // Rules and code-block frames go under the text of every editor view.

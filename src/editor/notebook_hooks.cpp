@@ -3,12 +3,12 @@
 #include <gtksourceview/gtksource.h>
 
 #include "drawing/bound_drawing.h"
-#include "drawing/drawing_edit.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
 #include "editor/line_gaps.h"
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"
+#include "ink/drawing_edit.h"
 
 namespace {
 
@@ -17,6 +17,12 @@ namespace {
 const char* const kMarkupClasses[] = {"invisible", "prox",  "markup", "extra-space", "blockquote-text",
                                       "hline",     "mono",  "cbstart", "cbend",      "cbtag",
                                       "link",      "url",   "checkbox", "image",     "comment"};
+
+// A pen gesture's change of a drawing, as the undo history keeps it.
+struct SDrawingUndo : SObjectEdit {
+  explicit SDrawingUndo(std::shared_ptr<const SDrawingEdit> change) : edit(std::move(change)) {}
+  std::shared_ptr<const SDrawingEdit> edit;
+};
 
 }  // namespace
 
@@ -55,7 +61,7 @@ public:
     notebook.source_buffer->end_user_action();
   }
   void DrawingEdited(const Gtk::TextIter& anchor, std::shared_ptr<SDrawingEdit> edit) override {
-    notebook.undo_manager->Edited(anchor.get_offset(), std::move(edit));
+    notebook.undo_manager->Edited(anchor.get_offset(), std::make_shared<SDrawingUndo>(std::move(edit)));
   }
 
 private:
@@ -169,9 +175,9 @@ bool CNotebook::OnPenKey(GdkEventKey* event) {
 }
 
 void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo) {
-  const auto* change = dynamic_cast<const SDrawingEdit*>(&edit);
+  const auto* change = dynamic_cast<const SDrawingUndo*>(&edit);
   CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
   if (!change || !drawing) return;
-  drawing->Apply(*change, undo);
+  drawing->Model().Apply(*change->edit, undo);
   NoteChange();
 }

@@ -27,7 +27,7 @@ SUndoContent CNotebook::CaptureContent(const GtkTextIter& start, const GtkTextIt
       for (Gtk::Widget* widget : anchor->get_widgets()) {
         if (CBoundDrawing* drawing = IsBoundDrawing(widget)) {
           object.kind = SUndoObject::DRAWING;
-          object.link = drawing->Serialize();
+          object.link = drawing->Model().Serialize();
         }
       }
     }

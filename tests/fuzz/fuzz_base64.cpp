@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "drawing/base64.h"
+#include "ink/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "drawing/base64.h"
-#include "drawing/drawing_payload.h"
-#include "drawing/point_grid.h"
-#include "drawing/segment_index.h"
+#include "ink/base64.h"
+#include "ink/drawing_payload.h"
+#include "ink/point_grid.h"
+#include "ink/segment_index.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/bound_drawing.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
+#include "ink/drawing_model.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ CNotebook* notebook = nullptr;
 std::vector<std::string> fragments;
 
 std::string SoundLink() {
-  CBoundDrawing drawing{Glib::RefPtr<Gdk::Window>()};
+  CDrawingModel drawing;
   drawing.Resize(64, 32, 0, 0);
   CStroke stroke;
   stroke.color[0] = 0.3f;

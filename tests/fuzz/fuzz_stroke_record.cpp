@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drawing/stroke_record.h"
+#include "ink/stroke_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StrokeRecord record;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawing/stroke.h"
-#include "drawing/segment_index.h"
-#include "drawing/stroke_segments.h"
+#include "ink/segment_index.h"
+#include "ink/stroke.h"
+#include "ink/stroke_segments.h"
 
 // A box in a drawing's coordinates, edges included.
 struct SInkArea {

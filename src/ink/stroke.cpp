@@ -1,4 +1,4 @@
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,33 +123,33 @@ bool CStroke::SelectInRect(float x0, float x1, float y0, float y1) {
 
 void CStroke::ClearSelection() { selected.clear(); }
 
-void CStroke::Render(const Cairo::RefPtr<Cairo::Context>& cr, unsigned from, float dx, float dy) const {
-  cr->translate(-dx, -dy);
-  cr->set_source_rgba(color[0], color[1], color[2], color[3]);
-  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy) const {
+  cairo_translate(cr, -dx, -dy);
+  cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   // One path per segment, so the round caps cover the joints.
   for (size_t i = from > 0 ? from : 1; i < xcoords.size(); ++i) {
-    cr->move_to(xcoords[i - 1], ycoords[i - 1]);
-    cr->line_to(xcoords[i], ycoords[i]);
-    cr->set_line_width(widths[i - 1]);
-    cr->stroke();
+    cairo_move_to(cr, xcoords[i - 1], ycoords[i - 1]);
+    cairo_line_to(cr, xcoords[i], ycoords[i]);
+    cairo_set_line_width(cr, widths[i - 1]);
+    cairo_stroke(cr);
   }
-  cr->translate(dx, dy);
+  cairo_translate(cr, dx, dy);
 }
 
-void CStroke::RenderSelection(const Cairo::RefPtr<Cairo::Context>& cr, float dx, float dy) const {
+void CStroke::RenderSelection(cairo_t* cr, float dx, float dy) const {
   if (selected.empty()) return;
-  cr->translate(-dx, -dy);
-  cr->set_source_rgba(color[0], color[1], color[2], color[3]);
-  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+  cairo_translate(cr, -dx, -dy);
+  cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   // Thinning or appending after the hit test can leave fewer flags than points.
   size_t n = std::min(xcoords.size(), selected.size());
   for (size_t i = 1; i < n; ++i) {
     if (!selected[i]) continue;
-    cr->move_to(xcoords[i - 1], ycoords[i - 1]);
-    cr->line_to(xcoords[i], ycoords[i]);
-    cr->set_line_width(widths[i - 1] + 6.0);
-    cr->stroke();
+    cairo_move_to(cr, xcoords[i - 1], ycoords[i - 1]);
+    cairo_line_to(cr, xcoords[i], ycoords[i]);
+    cairo_set_line_width(cr, widths[i - 1] + 6.0);
+    cairo_stroke(cr);
   }
-  cr->translate(dx, dy);
+  cairo_translate(cr, dx, dy);
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "drawing/stroke_segments.h"
+#include "ink/stroke_segments.h"
 
 // The cell that a coordinate lies in, on one axis.
 int CellOf(float v);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cairomm/context.h>
+#include <cairo.h>
 
 #include <vector>
 
@@ -30,6 +30,6 @@ public:
   bool SelectInRect(float x0, float x1, float y0, float y1);
   void ClearSelection();
   // Paints segments from..n-1 shifted by (-dx, -dy); from is at least 1.
-  void Render(const Cairo::RefPtr<Cairo::Context>& cr, unsigned from, float dx, float dy) const;
-  void RenderSelection(const Cairo::RefPtr<Cairo::Context>& cr, float dx, float dy) const;
+  void Render(cairo_t* cr, unsigned from, float dx, float dy) const;
+  void RenderSelection(cairo_t* cr, float dx, float dy) const;
 };

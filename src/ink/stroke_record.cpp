@@ -1,4 +1,4 @@
-#include "drawing/stroke_record.h"
+#include "ink/stroke_record.h"
 
 #include <cstring>
 

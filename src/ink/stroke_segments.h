@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 // One piece of the line a stroke paints: every point within `reach` of the
 // segment from (x0, y0) to (x1, y1). Strokes are painted one segment at a

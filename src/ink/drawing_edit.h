@@ -3,13 +3,12 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/stroke.h"
-#include "editor/undo_history.h"
+#include "ink/stroke.h"
 
 // What one pen gesture changed in one drawing, so that undo can take it
 // back and redo can make it again: strokes removed (eraser, deletion of a
 // selection), or strokes added after the drawing was moved and resized.
-struct SDrawingEdit : SObjectEdit {
+struct SDrawingEdit {
   // Removed strokes with the index each had when it was removed, in order.
   std::vector<std::pair<int, CStroke>> removed;
   // Added at the end, in the drawing's coordinates.

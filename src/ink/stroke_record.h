@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 // The raw record of a drawing: little-endian 32-bit words holding width,
 // height, stroke count, then per stroke its colour, point count n and the

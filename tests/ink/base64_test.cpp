@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/base64.h"
+#include "ink/base64.h"
 
 namespace {
 

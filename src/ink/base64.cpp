@@ -1,4 +1,4 @@
-#include "drawing/base64.h"
+#include "ink/base64.h"
 
 #include <stdexcept>
 

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cairomm/context.h>
-#include <cairomm/surface.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "drawing/stroke.h"
+#include "canvas.h"
+#include "ink/stroke.h"
 
 namespace {
 
@@ -25,16 +23,6 @@ std::string SimplifyOutput(CStroke& s) {
   testing::internal::CaptureStdout();
   s.Simplify();
   return testing::internal::GetCapturedStdout();
-}
-
-// Alpha of every pixel of an ARGB32 surface, summed.
-long AlphaSum(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
-  surface->flush();
-  long sum = 0;
-  const unsigned char* data = surface->get_data();
-  for (int y = 0; y < surface->get_height(); ++y)
-    for (int x = 0; x < surface->get_width(); ++x) sum += data[y * surface->get_stride() + x * 4 + 3];
-  return sum;
 }
 
 }  // namespace
@@ -165,46 +153,41 @@ TEST(StrokeTest, SelectInRectIsStrictOverlap) {
 }
 
 TEST(StrokeTest, RenderPaintsSegmentsOnly) {
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 60, 60);
-  auto cr = Cairo::Context::create(surface);
+  CCanvas canvas(60, 60);
+  cairo_t* cr = canvas.cr();
   CStroke dot = Make({{30, 30, 10}});
   dot.color[3] = 1;
   dot.Render(cr, 1, 0, 0);
   dot.SelectInRect(0, 60, 0, 60);
   dot.RenderSelection(cr, 0, 0);
-  EXPECT_EQ(AlphaSum(surface), 0) << "one point has no segment and no halo";
+  EXPECT_EQ(canvas.AlphaSum(), 0) << "one point has no segment and no halo";
 
   CStroke line = Make({{10, 10, 4}, {50, 10, 4}});
   line.RenderSelection(cr, 0, 0);
-  EXPECT_EQ(AlphaSum(surface), 0) << "never hit-tested: no halo";
+  EXPECT_EQ(canvas.AlphaSum(), 0) << "never hit-tested: no halo";
   line.color[0] = 1;
   line.color[3] = 1;
   line.Render(cr, 1, 0, 20);  // shifted up by 20: nothing lands on the surface but y < 0
-  EXPECT_EQ(AlphaSum(surface), 0);
+  EXPECT_EQ(canvas.AlphaSum(), 0);
   line.Render(cr, 1, 0, -20);  // painted at y = 30
-  surface->flush();
-  const unsigned char* px = surface->get_data() + 30 * surface->get_stride() + 30 * 4;
+  const unsigned char* px = canvas.Pixel(30, 30);
   EXPECT_EQ(px[3], 255);
   EXPECT_EQ(px[2], 255);  // red, premultiplied BGRA
   // The translation is undone.
   double x = 0, y = 0;
-  cr->user_to_device(x, y);
+  cairo_user_to_device(cr, &x, &y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
 }
 
 TEST(StrokeTest, SelectionHaloIsSixPixelsWider) {
-  auto plain = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 60, 40);
-  auto halo = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 60, 40);
+  CCanvas plain(60, 40), halo(60, 40);
   CStroke s = Make({{10, 20, 2}, {50, 20, 2}});
   s.color[3] = 1;
-  s.Render(Cairo::Context::create(plain), 1, 0, 0);
+  s.Render(plain.cr(), 1, 0, 0);
   s.SelectInRect(45, 55, 15, 25);  // selects the end point, so segment 1
-  s.RenderSelection(Cairo::Context::create(halo), 0, 0);
-  halo->flush();
-  const unsigned char* data = halo->get_data();
-  auto alpha = [&](int x, int y) { return data[y * halo->get_stride() + x * 4 + 3]; };
-  EXPECT_EQ(alpha(30, 20 + 3), 255);  // inside the 8 px wide halo
-  EXPECT_EQ(alpha(30, 20 + 5), 0);
-  EXPECT_GT(AlphaSum(halo), AlphaSum(plain) * 3);
+  s.RenderSelection(halo.cr(), 0, 0);
+  EXPECT_EQ(halo.Alpha(30, 20 + 3), 255);  // inside the 8 px wide halo
+  EXPECT_EQ(halo.Alpha(30, 20 + 5), 0);
+  EXPECT_GT(halo.AlphaSum(), plain.AlphaSum() * 3);
 }

@@ -2,7 +2,7 @@
 // cells it crosses, and stroke numbers follow removals.
 #include <gtest/gtest.h>
 
-#include "drawing/segment_index.h"
+#include "ink/segment_index.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "drawing/point_grid.h"
+#include "ink/point_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "drawing/stroke_record.h"
+#include "ink/stroke_record.h"
 
 // The text a drawing is stored as inside its "![](ql:...)" link: the raw
 // record's byte length in decimal, a comma, then the record compressed by

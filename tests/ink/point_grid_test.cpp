@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "drawing/point_grid.h"
+#include "ink/point_grid.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/base64.h"
-#include "drawing/drawing_payload.h"
-#include "drawing/stroke_record.h"
+#include "ink/base64.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke_record.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "drawing/stroke.h"
+#include "ink/stroke.h"
 
 // Pen decisions that need no widget: what a motion adds to the stroke,
 // what it repaints, whether a gesture goes on, and where a finished stroke

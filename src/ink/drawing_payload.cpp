@@ -1,4 +1,4 @@
-#include "drawing/drawing_payload.h"
+#include "ink/drawing_payload.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "drawing/base64.h"
+#include "ink/base64.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "drawing/pen_rules.h"
+#include "ink/pen_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "drawing/segment_index.h"
+#include "ink/segment_index.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "drawing/cell_key.h"
+#include "ink/cell_key.h"
 
 namespace {
 
