@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/background_save.h"
-#include "app/note_sync.h"
 #include "app/note_export.h"
-#include "app/safe_file_writer.h"
+#include "document/background_save.h"
+#include "document/note_sync.h"
+#include "document/safe_file_writer.h"
 #include "editor/notebook.h"
 #include "tree/navigation_view.h"
 #include "tree/tree_host.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "app/save_timing.h"
+#include "document/save_timing.h"
 #include "editor/document_format.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "app/main_window.h"
-#include "app/safe_file_writer.h"
-#include "app/save_timing.h"
+#include "document/safe_file_writer.h"
+#include "document/save_timing.h"
 #include "editor/document_format.h"
 
 namespace {

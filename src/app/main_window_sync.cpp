@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 #include "editor/document_format.h"
 
 namespace {
