@@ -118,9 +118,10 @@ private:
     std::shared_ptr<const std::string> bytes;  // when read
   };
 
-  // Reads the note into the document, keeping the cursor's line when
-  // `keepLine`; false when the file cannot be read.
-  bool Load(bool keepLine);
+  // Reads the note into the document; false when the file cannot be read.
+  // `again` when the open note is read again (another program's version):
+  // the cursor keeps its line, and the reload is reported.
+  bool Load(bool again);
   void ClearChange();
   // Whether the document holds other text than the file had when it was
   // last read or written, `changeTime` being its last change time (0 when
