@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 #include "bench_support.h"
 #include "lecture_note.h"
 #include "drawing/bound_drawing.h"

@@ -1,6 +1,6 @@
 // Cost of replacing a note safely (temporary file, fsync, rename) against
 // a plain stdio write of the same bytes, measured in the same run.
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 #include "bench_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/note_sync.h"
+#include "document/note_sync.h"
 #include "support/test_util.h"
 
 namespace {

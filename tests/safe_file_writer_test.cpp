@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 #include "support/test_util.h"
 
 namespace {

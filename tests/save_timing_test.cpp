@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/save_timing.h"
+#include "document/save_timing.h"
 
 namespace {
 

@@ -21,6 +21,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
+  ISavedDocument& document = *this;
+  saver = std::make_unique<CNoteSaver>(document, notes_base, clock);
   navigation.SetBasePath(notes_base);
   current_note_path = config["active_document"].asString();
 
@@ -151,7 +153,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   add_events(Gdk::POINTER_MOTION_MASK);
   autosave_connection = Glib::signal_timeout().connect(
       [this]() {
-        AutosaveTick(g_get_monotonic_time());
+        AutosaveTick(clock.Now());
         return true;
       },
       5000, Glib::PRIORITY_LOW);
@@ -200,8 +202,6 @@ CMainWindow::~CMainWindow() {
   first_open.disconnect();
   tree_load.disconnect();
   autosave_connection.disconnect();
-  note_check_connection.disconnect();
-  reload_wait.disconnect();
   for (GdkEvent* event : early_keys) gdk_event_free(event);
   close_connection.disconnect();
   // A menu item destroys its submenu with itself; the menu is a member

@@ -6,20 +6,24 @@
 #include <json/json.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/background_save.h"
-#include "app/note_sync.h"
 #include "app/note_export.h"
-#include "app/safe_file_writer.h"
 #include "app/shortcuts.h"
+#include "document/main_loop_clock.h"
+#include "document/note_saver.h"
+#include "document/safe_file_writer.h"
+#include "document/saved_document.h"
 #include "editor/notebook.h"
 #include "tree/navigation_view.h"
 #include "tree/tree_host.h"
 
 // The one top-level window: sidebar, editor, search bar and pen toolbar.
-class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost {
+// Its editor is the document that the note saver keeps on disk; the window
+// shows the saver's states in its bars and asks its questions.
+class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost, private ISavedDocument {
 public:
   explicit CMainWindow(const Glib::RefPtr<Gtk::Application>& application);
   ~CMainWindow() override;
@@ -33,20 +37,22 @@ public:
   bool OpenDocument(const std::string& notePath);
   // Saves now, after any save still being written; false when the
   // editor's changes are not on disk.
-  bool SaveDocument();
+  bool SaveDocument() { return saver->Save(); }
   void SetActiveDocument(const std::string& notePath);
   // One autosave decision at monotonic time `now` (microseconds); the
   // file is written in the background.
-  bool AutosaveTick(gint64 now);
+  bool AutosaveTick(gint64 now) { return saver->AutosaveTick(now); }
   // The session ends (a signal, the application's shutdown): saves the
   // configuration and the open note, once, asking nothing.
   void EndSession();
-  bool SaveInProgress() const { return background_save.Busy(); }
+  bool SaveInProgress() const { return saver->Busy(); }
   // Waits for the save being written and takes in its result.
-  void FinishSave() { background_save.Finish(); }
+  void FinishSave() { saver->FinishWrite(); }
   // Compares the open note with its file, as a reported change of the
   // file does: reloads it, or keeps both versions when both changed.
-  void CheckNoteOnDisk();
+  void CheckNoteOnDisk() { saver->CheckDisk(); }
+  // What keeps the open note on disk; its signals tell what happened.
+  CNoteSaver& Saver() { return *saver; }
 
   // Exports the open note to the name chosen in the export dialog, with
   // its PDF filter selected or not.
@@ -93,7 +99,7 @@ public:
   Gtk::Toolbar* Toolbar() { return toolbar; }
   Glib::RefPtr<Gdk::Cursor> PenCursor(int mode) { return pen_cursors[mode]; }
   // How notes reach the disk; tests make its steps fail.
-  CSafeFileWriter& NoteWriter() { return note_writer; }
+  CSafeFileWriter& NoteWriter() { return saver->Writer(); }
   // Shown while the open note cannot be saved, and after a conflict copy
   // was made (which it offers to open).
   Gtk::InfoBar& SaveErrorBar() { return save_error_bar; }
@@ -101,17 +107,17 @@ public:
   // Shown while the open note is read-only, saying why.
   Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
   const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
-  const std::string& ConflictCopyPath() const { return conflict_copy_path; }
+  const std::string& ConflictCopyPath() const { return saver->ConflictCopyPath(); }
   // The conflict bar's choices: the editor's version goes over the note
   // and the other program's into the conflict copy, or the other way round.
-  void KeepMine();
-  void TakeTheirs();
+  void KeepMine() { saver->KeepMine(); }
+  void TakeTheirs() { saver->TakeTheirs(); }
   static constexpr int kKeepMineResponse = 3, kTakeTheirsResponse = 4;
   // Versions from other programs counted since the conflict copy was made.
-  int ExternalChanges() const { return conflict.changes; }
+  int ExternalChanges() const { return saver->ExternalChanges(); }
   // Whether the editor holds the version the conflict copy keeps, with the
   // note's newer version waiting until the user pauses.
-  bool ReloadWaiting() const { return conflict.editor_is_mine; }
+  bool ReloadWaiting() const { return saver->ReloadWaiting(); }
 
 private:
   void DetectPaths();
@@ -127,111 +133,43 @@ private:
   bool OnDelete(GdkEventAny* event);
   std::string NoteFile(const std::string& notePath);
   void ReplaceText(const std::string& text);
-  // Reads the note into the buffer, keeping the cursor's line when
-  // `keepLine`; false when the file cannot be read.
-  bool LoadNote(const std::string& notePath, bool keepLine);
-  // Writes a conflict copy in place; false, with the error shown, when it fails.
-  bool WriteCopy(const std::string& copy, const std::string& bytes);
-  // Whether the editor holds other text than the note's file had when it
-  // was last read or written, `changeTime` being its last change time
-  // (0 when untouched since).
-  bool EditorChanged(gint64 changeTime) const;
-  // Waits for the save being written and takes in its result, starting
-  // no other: the caller decides what comes next.
-  void EndWriteInProgress();
-  // One save: the decision against the disk, then the write, in the
-  // background or at once. `leaving` when the note is about to be closed.
-  bool SaveNote(bool background, bool leaving);
-  void OnNoteSaved(const CSafeFileWriter::SResult& result, const std::shared_ptr<const std::string>& bytes,
-                   gint64 pending, gint64 pendingFirst, const note_sync::SFileIdentity& theirs,
-                   const std::string& copy, bool leaving, bool background);
-  // What the note's file holds now. Another file with the same bytes as
-  // last synced is taken as the known one; `editorText` is asked for only
-  // when the bytes differ.
-  struct SDiskVersion {
-    note_sync::EDisk kind = note_sync::EDisk::kGone;
-    note_sync::SFileIdentity identity;
-    std::shared_ptr<const std::string> bytes;  // when read
-  };
-  SDiskVersion ExamineDisk(const std::function<const std::string&()>& editorText);
-  // The file holds the editor's text: that is what is synced now.
-  void AdoptEditorsText(const SDiskVersion& disk);
-  // The editor's text is in the conflict copy `copy`, the other program's
-  // version `theirs` in the note.
-  void ConflictKept(const std::string& copy, const std::shared_ptr<const std::string>& bytes,
-                    const note_sync::SFileIdentity& theirs, bool leaving);
-  void CountExternalChange(const note_sync::SFileIdentity& theirs);
-  // Ends the run; `notice` keeps the bar up, without its choices, when a
-  // copy was made.
-  void EndConflictRun(bool notice);
-  // Replaces the editor's text by the note's newest version once the user
-  // has paused and the conflict copy holds what the editor shows.
-  void ReloadWhenPaused();
-  bool OnReloadWait();
-  gint64 LastInput() const;
+  // The editor as the document the saver keeps on disk.
+  std::string SerializeText() const override;
+  void LoadText(const std::string& bytes, bool keepLine) override;
+  SChangeTimes ChangeTimes() const override;
+  void SetChangeTimes(const SChangeTimes& times) override;
+  void SetReadOnly(bool readOnly) override;
+  gint64 LastInput() const override { return last_input; }
   bool OnKeyEvent(GdkEventKey* event);
   void HandOnEarlyKeys();
   void ReleaseEarlyKeys();
-  void WatchOpenNote();
-  void OnNoteFileEvent(const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>&,
-                       Gio::FileMonitorEvent event);
+  // The bars that show the saver's states, following its signals.
   void BuildInfoBars();
   void BuildReadOnlyBar();
-  // Records whether the open note is shown read-only (its bytes are not
-  // UTF-8), showing or hiding the bar that says so.
-  void SetReadOnly(bool readOnly);
-  // A save of a read-only note: nothing to write, and a failure should
-  // the editor hold a change after all.
-  bool SaveReadOnly(gint64 pending);
   // The absolute folder of a note path's file.
   std::string NoteFolder(const std::string& notePath);
   void ShowSaveError(const std::string& cause, bool refused);
   void HideSaveError();
-  void ShowConflict();
+  void ShowConflict(const CNoteSaver::SConflict& conflict);
   // The conflict bar's choices, before its other button, with the text
   // above them.
   void AddConflictChoices();
   void OnSaveErrorResponse(int response);
   void OnConflictResponse(int response);
-  bool ConfirmCloseWithoutSaving();
+  bool ConfirmCloseWithoutSaving(const std::string& cause);
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
 
   std::string open_note_path;
   std::string current_note_path;
-  bool read_only_note = false;  // opened with bytes it cannot write back
-  CSafeFileWriter note_writer = CSafeFileWriter::System();
   std::string notes_base;
-  // The note's file as last read or written, with its bytes. The editor's
-  // last change time is 0 while it was not touched since.
-  note_sync::SFileIdentity note_identity;
-  std::shared_ptr<const std::string> synced_bytes;
-  std::string save_error;  // why the last save failed; empty when it worked
-  bool save_again = false, check_again = false;  // asked for while a save was written
-  bool ending_write = false;  // in EndWriteInProgress
-  CBackgroundSave background_save;
-  Glib::RefPtr<Gio::FileMonitor> note_monitor;
-  sigc::connection note_check_connection;
-  std::string conflict_copy_path;  // the latest conflict copy made
-  // A run of conflicts of the open note makes one copy, updated in place
-  // while the editor holds the version it keeps.
-  struct SConflictRun {
-    std::string copy;  // note path; empty when no run
-    std::shared_ptr<const std::string> copy_bytes;
-    bool editor_is_mine = false;  // the note's newer version waits for a pause
-    int changes = 0;
-    note_sync::SFileIdentity seen;  // the other program's latest version
-  } conflict;
-  std::string conflict_note;  // the note the conflict bar speaks of
   Gtk::Button* keep_button = nullptr;
   Gtk::Button* take_button = nullptr;
-  sigc::connection reload_wait;
   gint64 last_input = 0;  // monotonic time of the latest key or click
   // Keys typed before the first note is shown, handed on once it is.
   std::vector<GdkEvent*> early_keys;
   bool holding_keys = true, replaying_keys = false;
-  bool session_ended = false;
   Gtk::InfoBar save_error_bar, conflict_bar;
   Gtk::Label save_error_label, conflict_label;
   Gtk::InfoBar read_only_bar;
@@ -252,6 +190,9 @@ private:
   Gtk::ScrolledWindow editor_scroll;
   CNotebook notebook;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
+  CMainLoopClock clock;
+  // Made once the notes base is known; destroyed before the editor it saves.
+  std::unique_ptr<CNoteSaver> saver;
   Glib::RefPtr<Gdk::Cursor> pen_cursors[4];
   Gtk::SearchBar search_bar;
   Gtk::SearchEntry search_entry;

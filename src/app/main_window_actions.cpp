@@ -71,31 +71,22 @@ void CMainWindow::OnLinkActivated(const Glib::ustring& target) {
 // False when the switch was refused: the open note could not be saved.
 bool CMainWindow::OpenNote(const std::string& notePath) { return OpenDocument(notePath); }
 
-bool CMainWindow::SaveOpenNote() {
-  if (SaveNote(false, false) || !EditorChanged(notebook.last_change_time)) return true;
-  ShowSaveError(save_error, true);
-  return false;
-}
+bool CMainWindow::SaveOpenNote() { return saver->SaveForSwitch(false); }
 
 bool CMainWindow::OnDelete(GdkEventAny*) {
   // Keys typed while the note was on its way belong to it.
   if (!open_note_path.empty()) ReleaseEarlyKeys();
   SaveConfig();
-  // Waits for a save still being written, then saves what is left.
-  if (!SaveNote(false, true) && EditorChanged(notebook.last_change_time) && !ConfirmCloseWithoutSaving())
-    return true;  // the window stays, with the note
-  session_ended = true;  // saved, or left unsaved on purpose
-  return false;
+  // Saves what is left, asking before changes that cannot be saved are
+  // lost; a cancel keeps the window, with the note.
+  return !saver->Close();
 }
 
 void CMainWindow::EndSession() {
-  if (session_ended) return;
-  session_ended = true;
+  if (saver->Ended()) return;
   if (!open_note_path.empty()) ReleaseEarlyKeys();
   SaveConfig();
-  // Nobody is left to ask: a note that cannot be written says so on the
-  // error stream, and a conflict keeps the user's version in its copy.
-  SaveNote(false, true);
+  saver->EndSession();
 }
 
 void CMainWindow::OpenPreferences() {

@@ -5,7 +5,7 @@
 #include "app/config_file.h"
 #include "app/main_window.h"
 #include "app/path_probe.h"
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 
 void CMainWindow::DetectPaths() {
   SPaths paths = CPathProbe::System().Detect();

@@ -1,7 +1,5 @@
 // A note the editor cannot write back exactly is shown read-only: nothing
 // in the window changes it, and a bar says why.
-#include <cstdio>
-
 #include "app/main_window.h"
 
 void CMainWindow::BuildReadOnlyBar() {
@@ -13,19 +11,6 @@ void CMainWindow::BuildReadOnlyBar() {
   read_only_bar.show_all_children();
   read_only_bar.set_no_show_all(true);
   editor_column.pack_start(read_only_bar, false, false);
-}
-
-void CMainWindow::SetReadOnly(bool readOnly) {
-  read_only_note = readOnly;
-  read_only_bar.set_visible(readOnly);
-}
-
-bool CMainWindow::SaveReadOnly(gint64 pending) {
-  if (!EditorChanged(pending)) return true;
-  // Nothing should have changed it: keep the change rather than claim it
-  // was saved, and let the user discard it.
-  notebook.last_change_time = pending;
-  save_error = "it is shown read-only, so that nothing in it is lost";
-  std::fprintf(stderr, "Error: Failed to save document %s: %s\n", open_note_path.c_str(), save_error.c_str());
-  return false;
+  saver->signal_read_only().connect(
+      [this](CNoteSaver::EReadOnly reason) { read_only_bar.set_visible(reason != CNoteSaver::EReadOnly::kWritable); });
 }

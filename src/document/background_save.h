@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 
 // Writes one file at a time on a worker thread, so that fsync and rename
 // never stall the main loop; the result comes back on the main loop.

@@ -1,4 +1,4 @@
-#include "app/background_save.h"
+#include "document/background_save.h"
 
 #include <glib.h>
 

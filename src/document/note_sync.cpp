@@ -1,4 +1,4 @@
-#include "app/note_sync.h"
+#include "document/note_sync.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/safe_file_writer.h"
+#include "document/safe_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

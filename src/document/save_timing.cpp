@@ -1,4 +1,4 @@
-#include "app/save_timing.h"
+#include "document/save_timing.h"
 
 namespace save_timing {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/note_sync.h"
+#include "document/note_sync.h"
 
 // Replaces a file with new bytes so that a crash, a full disk or any other
 // failure leaves either the old file or the whole new one, never a mix:
