@@ -3,8 +3,11 @@
 #include <map>
 #include <string>
 
+#include "support/test_util.h"
+
 // The quillon binary started with an environment of the test's choosing;
-// its output is collected when it ends.
+// its output is collected when it ends. Its search index goes to a
+// temporary cache folder unless XDG_CACHE_HOME is given.
 class CProcessUnderTest {
 public:
   CProcessUnderTest(const std::map<std::string, std::string>& env);
@@ -17,6 +20,7 @@ public:
 
 private:
   void Drain();
+  TempDir cache;
   int child = -1;
   int out_fd = -1, err_fd = -1;
   std::string out, err;
