@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "index/note_search.h"
+
+// The search across all notes that takes the sidebar's place: an entry,
+// the index's progress while it is first built, a summary, and the
+// results grouped by note, each note with its matching lines and the
+// matched text in bold. Results follow the entry as it is typed.
+class CSearchView : public Gtk::Box {
+public:
+  // Runs a search; `done` gets the results on the main loop, unless a
+  // newer search replaced it first.
+  using FSearch = std::function<void(const std::string& typed, std::function<void(SSearchResults)> done)>;
+
+  explicit CSearchView(FSearch search);
+
+  // The keyboard focus to the entry, its text selected.
+  void Focus();
+  // The index's first build: "Indexing 2,345 of 10,000 notes" until ready.
+  void SetProgress(size_t done, size_t total, bool ready);
+  // A problem of the index, shown in place of results; "" clears it.
+  void SetProblem(const std::string& text);
+  // Asks again for the text typed, since notes changed.
+  void Refresh();
+  // Activates the first result, or does so when the results for the text
+  // typed arrive.
+  void ActivateFirst();
+
+  // A result chosen: the note path and its line; a line numbered 0 means
+  // the note itself (its name matched).
+  sigc::signal<void, const std::string&, const note_lines::SLineMatch&>& signal_activated() { return activated; }
+  // Escape, or the button back to the tree.
+  sigc::signal<void>& signal_close() { return close; }
+  // Results were put in the list.
+  sigc::signal<void>& signal_shown() { return shown; }
+
+  Gtk::SearchEntry& Entry() { return entry; }
+  Gtk::TreeView& List() { return list; }
+  Gtk::Button& BackButton() { return back; }
+  const Gtk::Label& Summary() const { return summary; }
+  const Gtk::Label& ProgressLabel() const { return progress; }
+  const SSearchResults& Results() const { return results; }
+  // The rows as shown: markup of the text and the count, one pair a row.
+  std::vector<std::pair<std::string, std::string>> Rows() const;
+
+  // Lines a note shows before a row that shows the rest.
+  static const size_t kLinesShown = 12;
+
+private:
+  struct SColumns : Gtk::TreeModelColumnRecord {
+    Gtk::TreeModelColumn<Glib::ustring> markup, count;
+    Gtk::TreeModelColumn<int> note, line;  // line -1: the note's row; -2: its other lines
+    SColumns() {
+      add(markup);
+      add(count);
+      add(note);
+      add(line);
+    }
+  };
+  enum { kNoteRow = -1, kMoreRow = -2 };
+
+  void Ask();
+  void Show(SSearchResults found);
+  void Fill();
+  void OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
+  void Activate(size_t note, int line);
+  bool OnEntryKey(GdkEventKey* event);
+  bool OnListKey(GdkEventKey* event);
+  void ShowSummary();
+
+  FSearch search;
+  SColumns columns;
+  Glib::RefPtr<Gtk::ListStore> store;
+  Gtk::Box header{Gtk::ORIENTATION_HORIZONTAL, 4};
+  Gtk::Button back;
+  Gtk::SearchEntry entry;
+  Gtk::Label progress, summary;
+  // Before the list, which holds them until it goes.
+  Gtk::CellRendererText text_cell, count_cell;
+  Gtk::TreeViewColumn text_column, count_column;
+  Gtk::ScrolledWindow scroll;
+  Gtk::TreeView list;
+  SSearchResults results;
+  std::set<std::string> opened_notes;  // notes whose every line is shown
+  std::string problem;
+  bool activate_pending = false;
+  sigc::signal<void, const std::string&, const note_lines::SLineMatch&> activated;
+  sigc::signal<void> close, shown;
+};
