@@ -49,10 +49,13 @@ CQuickSwitcher::CQuickSwitcher() : store(Gtk::ListStore::create(columns)) {
 
   entry.signal_changed().connect(sigc::mem_fun(*this, &CQuickSwitcher::Update));
   entry.signal_activate().connect([this]() {
-    auto row = list.get_selection()->get_selected();
-    Choose(row ? row : store->children().begin());
+    if (paths_fresh)
+      ChooseSelected();
+    else
+      choose_pending = true;
   });
   entry.signal_stop_search().connect([this]() { popdown(); });
+  signal_closed().connect([this]() { choose_pending = false; });
   entry.signal_key_press_event().connect(sigc::mem_fun(*this, &CQuickSwitcher::OnEntryKey), false);
   list.signal_row_activated().connect(
       [this](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) { Choose(store->get_iter(path)); });
@@ -60,6 +63,7 @@ CQuickSwitcher::CQuickSwitcher() : store(Gtk::ListStore::create(columns)) {
 
 void CQuickSwitcher::Open(const std::vector<std::string>& recentNotes) {
   recent = recentNotes;
+  paths_fresh = choose_pending = false;
   entry.set_text("");
   Update();
   popup();
@@ -69,7 +73,17 @@ void CQuickSwitcher::Open(const std::vector<std::string>& recentNotes) {
 void CQuickSwitcher::SetPaths(std::vector<std::string> notePaths) {
   paths = std::move(notePaths);
   std::sort(paths.begin(), paths.end());
+  paths_fresh = true;
   Update();
+  if (choose_pending) {
+    choose_pending = false;
+    ChooseSelected();
+  }
+}
+
+void CQuickSwitcher::ChooseSelected() {
+  auto row = list.get_selection()->get_selected();
+  Choose(row ? row : store->children().begin());
 }
 
 std::string CQuickSwitcher::CreatePath(const std::string& typed) {
@@ -107,7 +121,8 @@ void CQuickSwitcher::Update() {
     // Before the index has answered, the notes opened last are all there is.
     for (const auto& found : RankPaths(typed, paths.empty() ? recent : paths, kRowsShown))
       add(found.path, search_text::PathMarkup(found.path, found.match.positions), false);
-    if (store->children().empty()) {
+    // Only once every note is known: a name may be one not listed yet.
+    if (store->children().empty() && paths_fresh) {
       create_offer = CreatePath(typed);
       if (!create_offer.empty())
         add(create_offer, "Create note <b>" + Glib::Markup::escape_text(create_offer) + "</b>", true);

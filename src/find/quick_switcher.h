@@ -15,9 +15,11 @@ public:
   CQuickSwitcher();
 
   // Pops up with an empty entry; `recent` are the notes opened last,
-  // newest first.
+  // newest first. Until SetPaths brings every note path, the paths known
+  // before are listed but no name is offered to be created, and Enter
+  // waits for them.
   void Open(const std::vector<std::string>& recent);
-  // Every note path; may come after Open, and the list follows it.
+  // Every note path; the list follows it.
   void SetPaths(std::vector<std::string> notePaths);
 
   // A note to open, and a note path to create and open.
@@ -50,6 +52,7 @@ private:
 
   void Update();
   void Choose(const Gtk::TreeModel::iterator& row);
+  void ChooseSelected();
   void MoveSelection(int by);
   bool OnEntryKey(GdkEventKey* event);
 
@@ -63,5 +66,7 @@ private:
   Gtk::TreeView list;
   std::vector<std::string> recent, paths;
   std::string create_offer;
+  bool paths_fresh = false;  // SetPaths came since Open
+  bool choose_pending = false;
   sigc::signal<void, const std::string&> chosen, create;
 };

@@ -21,13 +21,14 @@ CSearchView::CSearchView(FSearch search)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), search(std::move(search)), store(Gtk::ListStore::create(columns)) {
   get_style_context()->add_class("ql-search-view");
   set_size_request(260, -1);
+  // The entry's wish to grow stays inside: the editor takes the width.
+  set_hexpand(false);
 
   back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back.set_relief(Gtk::RELIEF_NONE);
   back.set_tooltip_text("Back to the notes");
   back.signal_clicked().connect([this]() { close.emit(); });
   entry.set_placeholder_text("Search all notes");
-  entry.set_hexpand(true);
   header.set_border_width(6);
   header.pack_start(back, false, false);
   header.pack_start(entry, true, true);
