@@ -95,6 +95,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   } else {
     add(main_box);
   }
+  BuildFind(style);
   show_all();
 
   // Binding the mode buttons to their actions leaves another button of the
@@ -142,12 +143,15 @@ bool CMainWindow::OpenFirstNote() {
   tree_load.disconnect();
   tree_load = Glib::signal_idle().connect([this]() {
     navigation.LoadTopLevel();
+    finder->StartIndex();
     return false;
   });
   return false;
 }
 
 CMainWindow::~CMainWindow() {
+  navigation.SetObserver(nullptr);
+  finder.reset();
   first_drawn.disconnect();
   first_open.disconnect();
   tree_load.disconnect();

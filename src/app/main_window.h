@@ -12,6 +12,7 @@
 #include "app/note_export.h"
 #include "app/safe_file_writer.h"
 #include "editor/notebook.h"
+#include "find/note_finder.h"
 #include "tree/navigation_view.h"
 #include "tree/tree_host.h"
 
@@ -96,6 +97,8 @@ public:
   Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
   const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
   const std::string& ConflictCopyPath() const { return conflict_copy_path; }
+  // Search, quick switcher, backlinks and links that lead nowhere.
+  CNoteFinder& Finder() { return *finder; }
 
 private:
   void DetectPaths();
@@ -148,6 +151,7 @@ private:
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
+  void BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style);
 
   std::string open_note_path;
   std::string current_note_path;
@@ -203,4 +207,5 @@ private:
   Gtk::VBox outer_box{false, 0};
   Gtk::MenuBar menu_bar;
   Gtk::MenuItem view_item{"View"};
+  std::unique_ptr<CNoteFinder> finder;
 };

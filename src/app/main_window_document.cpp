@@ -206,6 +206,7 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
   if (result.ok) {
     save_error.clear();
     HideSaveError();
+    finder->NoteWritten(conflict ? conflict_copy_path : open_note_path);
     if (conflict) {
       std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
                    open_note_path.c_str(), conflict_copy_path.c_str());
@@ -250,6 +251,7 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   config["active_document"] = notePath;
   if (notePath.empty()) notebook.SetDocumentDirectory("");
   WatchOpenNote();
+  if (finder) finder->OpenNoteChanged();
 }
 
 bool CMainWindow::AutosaveTick(gint64 now) {
