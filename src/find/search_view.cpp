@@ -6,8 +6,8 @@
 
 namespace {
 
-// Notes that get their lines at once: more than a sidebar shows.
-const size_t kNoteLimit = 100;
+// Rows put in the list at once: a few screens' worth.
+const size_t kFirstRows = 120;
 
 std::string Trimmed(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t");
@@ -83,18 +83,28 @@ CSearchView::CSearchView(FSearch search)
   set_no_show_all(true);  // shown in the sidebar's place when asked for
 }
 
+CSearchView::~CSearchView() { fill_rest.disconnect(); }
+
 void CSearchView::Focus() {
   entry.grab_focus();
   entry.select_region(0, -1);
 }
 
 void CSearchView::SetProgress(size_t done, size_t total, bool ready) {
-  if (ready) {
-    progress.hide();
-    return;
-  }
-  progress.set_text(search_text::Progress(done, total));
-  progress.show();
+  building = !ready;
+  if (building) progress_text = search_text::Progress(done, total);
+  // While hidden, nothing to lay out: shown when the view shows.
+  if (get_visible()) ShowProgress();
+}
+
+void CSearchView::ShowProgress() {
+  if (building) progress.set_text(progress_text);
+  progress.set_visible(building);
+}
+
+void CSearchView::on_show() {
+  Gtk::Box::on_show();
+  ShowProgress();
 }
 
 void CSearchView::SetProblem(const std::string& text) {
@@ -130,40 +140,54 @@ void CSearchView::Show(SSearchResults found) {
 }
 
 void CSearchView::Fill() {
-  // Where the user had scrolled to stays, when a note changed under the list.
-  const double scrolled = scroll.get_vadjustment()->get_value();
-  list.unset_model();
-  store->clear();
+  rows.clear();
   for (size_t n = 0; n < results.notes.size(); ++n) {
     const SNoteResult& note = results.notes[n];
-    Gtk::TreeModel::Row row = *store->append();
     const std::string folder = search_text::NoteFolder(note.path);
-    row[columns.markup] = "<b>" + Glib::Markup::escape_text(search_text::NoteName(note.path)) + "</b>" +
-                          (folder == "/" ? "" : "  <small>" + Glib::Markup::escape_text(folder) + "</small>");
-    // A note found by its name alone has no matches to count.
-    if (note.match_count) row[columns.count] = "<small>" + search_text::Grouped(note.match_count) + "</small>";
-    row[columns.note] = int(n);
-    row[columns.line] = kNoteRow;
+    rows.push_back({"<b>" + Glib::Markup::escape_text(search_text::NoteName(note.path)) + "</b>" +
+                        (folder == "/" ? "" : "  <small>" + Glib::Markup::escape_text(folder) + "</small>"),
+                    // A note found by its name alone has no matches to count.
+                    note.match_count ? "<small>" + search_text::Grouped(note.match_count) + "</small>" : "",
+                    int(n), kNoteRow});
     const bool all = opened_notes.count(note.path) || note.lines.size() <= kLinesShown + 1;
     const size_t shown = all ? note.lines.size() : kLinesShown;
-    for (size_t l = 0; l < shown; ++l) {
-      Gtk::TreeModel::Row line = *store->append();
-      line[columns.markup] = "<small>" + std::to_string(note.lines[l].line) + "</small>  " +
-                             search_text::LineMarkup(note.lines[l].text, note.lines[l].ranges);
-      line[columns.note] = int(n);
-      line[columns.line] = int(l);
-    }
-    if (shown < note.lines.size()) {
-      Gtk::TreeModel::Row more = *store->append();
-      more[columns.markup] = "<i>" + search_text::Grouped(note.lines.size() - shown) + " more lines</i>";
-      more[columns.note] = int(n);
-      more[columns.line] = kMoreRow;
-    }
+    for (size_t l = 0; l < shown; ++l)
+      rows.push_back({"<small>" + std::to_string(note.lines[l].line) + "</small>  " +
+                          search_text::LineMarkup(note.lines[l].text, note.lines[l].ranges),
+                      "", int(n), int(l)});
+    if (shown < note.lines.size())
+      rows.push_back({"<i>" + search_text::Grouped(note.lines.size() - shown) + " more lines</i>", "", int(n),
+                      kMoreRow});
   }
+  // Where the user had scrolled to stays, when a note changed under the list.
+  const double scrolled = scroll.get_vadjustment()->get_value();
+  fill_rest.disconnect();
+  list.unset_model();
+  store->clear();
+  rows_in = 0;
+  Append(0, std::min(rows.size(), kFirstRows));
   list.set_model(store);
   scroll.get_vadjustment()->set_value(scrolled);
+  if (rows_in < rows.size())
+    fill_rest = Glib::signal_idle().connect([this, scrolled]() {
+      Append(rows_in, std::min(rows.size(), rows_in + 4 * kFirstRows));
+      if (rows_in < rows.size()) return true;
+      scroll.get_vadjustment()->set_value(scrolled);
+      return false;
+    });
   ShowSummary();
   shown.emit();
+}
+
+void CSearchView::Append(size_t from, size_t to) {
+  GtkListStore* model = store->gobj();
+  for (size_t i = from; i < to; ++i) {
+    GtkTreeIter row;
+    gtk_list_store_insert_with_values(model, &row, -1, columns.markup.index(), rows[i].markup.c_str(),
+                                      columns.count.index(), rows[i].count.c_str(), columns.note.index(),
+                                      rows[i].note, columns.line.index(), rows[i].line, -1);
+  }
+  rows_in = to;
 }
 
 void CSearchView::ShowSummary() {
@@ -230,8 +254,7 @@ bool CSearchView::OnListKey(GdkEventKey* event) {
 }
 
 std::vector<std::pair<std::string, std::string>> CSearchView::Rows() const {
-  std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& row : store->children())
-    rows.emplace_back(Glib::ustring(row[columns.markup]), Glib::ustring(row[columns.count]));
-  return rows;
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const SRow& row : rows) shown.emplace_back(row.markup, row.count);
+  return shown;
 }

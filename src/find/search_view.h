@@ -19,6 +19,7 @@ public:
   using FSearch = std::function<void(const std::string& typed, std::function<void(SSearchResults)> done)>;
 
   explicit CSearchView(FSearch search);
+  ~CSearchView() override;
 
   // The keyboard focus to the entry, its text selected.
   void Focus();
@@ -67,12 +68,20 @@ private:
 
   void Ask();
   void Show(SSearchResults found);
+  struct SRow {
+    std::string markup, count;
+    int note, line;
+  };
   void Fill();
+  // Puts rows [from, to) of `rows` into the store.
+  void Append(size_t from, size_t to);
   void OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
   void Activate(size_t note, int line);
   bool OnEntryKey(GdkEventKey* event);
   bool OnListKey(GdkEventKey* event);
   void ShowSummary();
+  void ShowProgress();
+  void on_show() override;
 
   FSearch search;
   SColumns columns;
@@ -89,7 +98,14 @@ private:
   SSearchResults results;
   std::set<std::string> opened_notes;  // notes whose every line is shown
   std::string problem;
+  bool building = false;  // the index's first build is under way
+  std::string progress_text;
   bool activate_pending = false;
+  // The rows of the results shown; those past the first screens go into
+  // the list when the loop is idle, so the first ones show at once.
+  std::vector<SRow> rows;
+  size_t rows_in = 0;
+  sigc::connection fill_rest;
   sigc::signal<void, const std::string&, const note_lines::SLineMatch&> activated;
   sigc::signal<void> close, shown;
 };
