@@ -28,7 +28,7 @@ void CMainWindow::OnAction(const std::string& name, int kind, int value) {
       break;
     case 3:
       // Right after a search opened the note, its words.
-      search_entry.set_text(finder->TakeFindText());
+      search_entry.set_text(finder ? finder->TakeFindText() : std::string());
       search_bar.set_search_mode(true);
       search_entry.grab_focus();
       break;

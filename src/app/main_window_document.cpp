@@ -206,7 +206,7 @@ void CMainWindow::OnNoteSaved(const CSafeFileWriter::SResult& result, const std:
   if (result.ok) {
     save_error.clear();
     HideSaveError();
-    finder->NoteWritten(conflict ? conflict_copy_path : open_note_path);
+    if (finder) finder->NoteWritten(conflict ? conflict_copy_path : open_note_path);
     if (conflict) {
       std::fprintf(stderr, "WARNING: %s was changed by another program; your version is saved as %s\n",
                    open_note_path.c_str(), conflict_copy_path.c_str());

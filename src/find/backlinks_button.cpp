@@ -16,6 +16,8 @@ CBacklinksButton::CBacklinksButton() {
   button.add(content);
   button.set_popover(popover);
   button.set_no_show_all(true);
+  button.get_accessible()->set_name("Linked from");
+  list.get_accessible()->set_name("Notes linking here");
   item.set_no_show_all(true);
   item.set_right_justified(true);
   item.signal_activate().connect([this]() {
@@ -112,6 +114,7 @@ void CBacklinksButton::Fill() {
   const size_t n = links.size();
   count.set_text(search_text::Grouped(n));
   button.set_tooltip_text(n == 0 ? "No notes link here" : CountText(n));
+  button.get_accessible()->set_description(n == 0 ? "No notes link here" : CountText(n));
   item.set_label("Linked from " + search_text::Grouped(n));
   empty.set_visible(n == 0);
   scroll.set_visible(n > 0);

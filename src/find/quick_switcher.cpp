@@ -21,6 +21,8 @@ CQuickSwitcher::CQuickSwitcher() : store(Gtk::ListStore::create(columns)) {
   get_style_context()->add_class("ql-quick-switcher");
   set_position(Gtk::POS_BOTTOM);
   entry.set_placeholder_text("Go to note");
+  entry.get_accessible()->set_name("Go to note");
+  list.get_accessible()->set_name("Notes");
   box.set_border_width(6);
   box.set_size_request(440, -1);
   box.pack_start(entry, false, false);

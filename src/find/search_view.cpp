@@ -27,8 +27,11 @@ CSearchView::CSearchView(FSearch search)
   back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back.set_relief(Gtk::RELIEF_NONE);
   back.set_tooltip_text("Back to the notes");
+  back.get_accessible()->set_name("Back to the notes");
+  list.get_accessible()->set_name("Search results");
   back.signal_clicked().connect([this]() { close.emit(); });
   entry.set_placeholder_text("Search all notes");
+  entry.get_accessible()->set_name("Search all notes");
   header.set_border_width(6);
   header.pack_start(back, false, false);
   header.pack_start(entry, true, true);
