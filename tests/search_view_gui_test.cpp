@@ -181,6 +181,15 @@ TEST_F(SearchViewTest, ResultsFollowNotesThatChangeWhileShown) {
   EXPECT_EQ(window->OpenNotePath(), "/a.md");
   EXPECT_EQ(SelectedLine(), 3);
   EXPECT_EQ(Selected(), "walrus");
+
+  // A note deleted by another program before its results went: choosing
+  // it keeps the open note, and its results leave.
+  window->OpenDocument("/b.md");
+  ASSERT_EQ(remove(tree.Notes("/a.md").c_str()), 0);
+  Activate(View().Rows()[0].first == "<b>a</b>" ? 1 : 3);
+  EXPECT_EQ(window->OpenNotePath(), "/b.md");
+  EXPECT_TRUE(RunUntil([&] { return View().Rows().size() == 2; }, 5000));
+  EXPECT_EQ(View().Summary().get_text(), "1 match in 1 note");
 }
 
 TEST_F(SearchViewTest, TheFirstBuildShowsItsProgress) {

@@ -144,6 +144,7 @@ void CNoteFinder::ShowSwitcher() {
 }
 
 void CNoteFinder::OpenChosen(const std::string& notePath) {
+  if (!g_file_test((places.tree.BasePath() + notePath).c_str(), G_FILE_TEST_IS_REGULAR)) return;  // gone meanwhile
   if (notePath != host.OpenNotePath() && !host.OpenNote(notePath)) return;
   places.tree.SelectPath(notePath);
   if (places.editor.get_can_focus()) places.editor.grab_focus();

@@ -11,6 +11,11 @@
 #include "tree/tree_rules.h"
 
 bool CNoteFinder::OpenAt(const std::string& notePath, const note_lines::SLineMatch& match) {
+  // Gone since it was found: the open note stays, and the results follow.
+  if (!g_file_test((places.tree.BasePath() + notePath).c_str(), G_FILE_TEST_IS_REGULAR)) {
+    OnIndexChanged();
+    return false;
+  }
   if (notePath != host.OpenNotePath() && !host.OpenNote(notePath)) return false;
   if (host.OpenNotePath() != notePath) return false;  // it could not be read
   places.tree.SelectPath(notePath);
