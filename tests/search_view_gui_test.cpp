@@ -98,6 +98,26 @@ TEST_F(SearchViewTest, AnEmptyResultSaysSo) {
   EXPECT_EQ(window->OpenNotePath(), "/a.md");
 }
 
+TEST_F(SearchViewTest, ManyNotesComeAPageAtATime) {
+  const size_t count = CSearchView::kFirstNotes + 5;
+  for (size_t i = 0; i < count; ++i) Note("/otters/n" + std::to_string(i) + ".md", "an otter swims\n");
+  Note("/a.md", "alpha\n");
+  Open(R"({"active_document": "/a.md"})");
+  Press(GDK_KEY_F, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  ASSERT_TRUE(Search("otter"));
+  EXPECT_EQ(View().Results().notes.size(), CSearchView::kFirstNotes);
+  EXPECT_EQ(View().Summary().get_text(), "40 matches in the first 40 of 45 notes");
+  ASSERT_EQ(View().Rows().back().first, "<i>Show more notes</i>");
+  Activate(View().Rows().size() - 1);
+  ASSERT_TRUE(RunUntil([&] { return View().Results().notes.size() == count; }));
+  EXPECT_EQ(View().Summary().get_text(), "45 matches in 45 notes");
+  EXPECT_EQ(View().Rows().back().first, "<small>1</small>  an <b>otter</b> swims");
+  EXPECT_EQ(View().Rows().size(), 2 * count);
+  // A new word starts again with the first page.
+  ASSERT_TRUE(Search("swims"));
+  EXPECT_EQ(View().Results().notes.size(), CSearchView::kFirstNotes);
+}
+
 TEST_F(SearchViewTest, EnterOpensTheFirstResultWithTheMatchSelectedAndCtrlFTakesTheWords) {
   std::string text = "# Far down\n";
   for (int i = 0; i < 200; ++i) text += "filler line " + std::to_string(i) + "\n";

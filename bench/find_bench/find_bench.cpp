@@ -144,7 +144,7 @@ void Latency(int rounds) {
   SpinFor(300);
   const char* queries[] = {"quokkafjord", "meeting notes", "café", "Zürich budget", "日本語", "zq4242x",
                            "theorem proof", "straße", "数据库", "deadline release", "garden", "the"};
-  std::vector<double> shown, answered;
+  std::vector<double> shown, arrived, answered;
   for (int r = 0; r < rounds; ++r) {
     for (const char* words : queries) {
       const std::string all = words;
@@ -160,6 +160,7 @@ void Latency(int rounds) {
       bool drawn = false;
       sigc::connection draw;
       Spin([&] { return view.Results().query == all; }, 60);
+      arrived.push_back(Ms(last));
       draw = view.List().signal_draw().connect(
           [&](const Cairo::RefPtr<Cairo::Context>&) {
             drawn = true;
@@ -173,16 +174,18 @@ void Latency(int rounds) {
       // The index alone, for the same words.
       bool done = false;
       const auto start = Clock::now();
-      finder.Index().Search(all, 100, [&](SSearchResults) { done = true; });
+      finder.Index().Search(all, CSearchView::kFirstNotes, [&](SSearchResults) { done = true; });
       Spin([&] { return done; }, 60);
       answered.push_back(Ms(start));
     }
   }
-  std::fprintf(report, "search view, last keystroke to the list drawn (%zu queries): p50 %.1f ms, p95 %.1f ms, max %.1f ms; "
-              "the index's answer alone: p50 %.1f ms, p95 %.1f ms; ratio of p95 %.2f\n",
-              shown.size(), Percentile(shown, 0.5), Percentile(shown, 0.95), Percentile(shown, 1.0),
-              Percentile(answered, 0.5), Percentile(answered, 0.95),
-              Percentile(shown, 0.95) / std::max(Percentile(answered, 0.95), 0.001));
+  std::fprintf(report,
+               "search view, last keystroke to the list drawn (%zu queries): p50 %.1f ms, p95 %.1f ms, max %.1f ms "
+               "(the answer in the view: p95 %.1f ms); the index's answer alone, asked again: p50 %.1f ms, p95 %.1f "
+               "ms; ratio of p95 %.2f\n",
+               shown.size(), Percentile(shown, 0.5), Percentile(shown, 0.95), Percentile(shown, 1.0),
+               Percentile(arrived, 0.95), Percentile(answered, 0.5), Percentile(answered, 0.95),
+               Percentile(shown, 0.95) / std::max(Percentile(answered, 0.95), 0.001));
 }
 
 // The quick switcher: from a keystroke to the list drawn, over every note

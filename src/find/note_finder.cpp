@@ -8,8 +8,6 @@
 
 namespace {
 
-// Notes a search shows with their lines at once.
-const size_t kSearchLimit = 100;
 // Changes come in bursts (a sync, a first build): one refresh for each.
 const unsigned kRefreshDelayMs = 120;
 
@@ -20,8 +18,8 @@ CNoteFinder::CNoteFinder(CTreeHost& treeHost, const SFinderPlaces& where, const 
     : host(treeHost),
       places(where),
       index(std::make_unique<CNoteIndex>(base, cacheDir)),
-      search_view([this](const std::string& typed, std::function<void(SSearchResults)> done) {
-        index->Search(typed, kSearchLimit, std::move(done));
+      search_view([this](const std::string& typed, size_t limit, std::function<void(SSearchResults)> done) {
+        index->Search(typed, limit, std::move(done));
       }) {
   recent.Load(places.config["recent_notes"]);
 

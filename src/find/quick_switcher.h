@@ -37,7 +37,7 @@ public:
   // level unless it names folders, with ".md" added. "" when it names none.
   static std::string CreatePath(const std::string& typed);
 
-  static const size_t kRowsShown = 50;
+  static constexpr size_t kRowsShown = 50;
 
 private:
   struct SColumns : Gtk::TreeModelColumnRecord {

@@ -127,7 +127,9 @@ void CSearchView::Ask() {
     Fill();
     return;
   }
-  search(typed, [this](SSearchResults found) { Show(std::move(found)); });
+  if (typed != asked) limit = kFirstNotes;
+  asked = typed;
+  search(typed, limit, [this](SSearchResults found) { Show(std::move(found)); });
 }
 
 void CSearchView::Show(SSearchResults found) {
@@ -162,6 +164,7 @@ void CSearchView::Fill() {
       rows.push_back({"<i>" + search_text::Grouped(note.lines.size() - shown) + " more lines</i>", "", int(n),
                       kMoreRow});
   }
+  if (!results.complete) rows.push_back({"<i>Show more notes</i>", "", -1, kMoreNotesRow});
   // Where the user had scrolled to stays, when a note changed under the list.
   const double scrolled = scroll.get_vadjustment()->get_value();
   fill_rest.disconnect();
@@ -215,6 +218,11 @@ void CSearchView::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeView
   auto row = store->get_iter(path);
   if (!row) return;
   const int note = (*row)[columns.note], line = (*row)[columns.line];
+  if (line == kMoreNotesRow) {
+    limit = results.notes.size() + kMoreNotes;
+    Ask();
+    return;
+  }
   if (line == kMoreRow) {
     opened_notes.insert(results.notes[size_t(note)].path);
     Fill();

@@ -14,9 +14,10 @@
 // matched text in bold. Results follow the entry as it is typed.
 class CSearchView : public Gtk::Box {
 public:
-  // Runs a search; `done` gets the results on the main loop, unless a
-  // newer search replaced it first.
-  using FSearch = std::function<void(const std::string& typed, std::function<void(SSearchResults)> done)>;
+  // Runs a search, with the lines of at most `limit` notes; `done` gets
+  // the results on the main loop, unless a newer search replaced it first.
+  using FSearch =
+      std::function<void(const std::string& typed, size_t limit, std::function<void(SSearchResults)> done)>;
 
   explicit CSearchView(FSearch search);
   ~CSearchView() override;
@@ -51,7 +52,10 @@ public:
   std::vector<std::pair<std::string, std::string>> Rows() const;
 
   // Lines a note shows before a row that shows the rest.
-  static const size_t kLinesShown = 12;
+  static constexpr size_t kLinesShown = 12;
+  // Notes asked for at first, and then by each row that shows more.
+  static constexpr size_t kFirstNotes = 40;
+  static constexpr size_t kMoreNotes = 100;
 
 private:
   struct SColumns : Gtk::TreeModelColumnRecord {
@@ -64,7 +68,7 @@ private:
       add(line);
     }
   };
-  enum { kNoteRow = -1, kMoreRow = -2 };
+  enum { kNoteRow = -1, kMoreRow = -2, kMoreNotesRow = -3 };
 
   void Ask();
   void Show(SSearchResults found);
@@ -101,6 +105,8 @@ private:
   bool building = false;  // the index's first build is under way
   std::string progress_text;
   bool activate_pending = false;
+  size_t limit = kFirstNotes;
+  std::string asked;  // the text of the last search
   // The rows of the results shown; those past the first screens go into
   // the list when the loop is idle, so the first ones show at once.
   std::vector<SRow> rows;
