@@ -53,17 +53,19 @@ TEST_F(MainWindowTest, StartupReportAndMenuBarLayout) {
             std::string::npos)
       << startup;
 
-  // Without "use_headerbar": a menu bar whose only item "View" holds the menu.
+  // Without "use_headerbar": a menu bar whose item "View" holds the menu;
+  // after it only the item of the open note's backlinks.
   auto* outer = dynamic_cast<Gtk::Box*>(window->get_child());
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->get_children().front(), &window->MenuBar());
   auto items = window->MenuBar().get_children();
-  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items.size(), 2u);
   auto* view = dynamic_cast<Gtk::MenuItem*>(items.front());
   EXPECT_EQ(view->get_label(), "View");
+  EXPECT_EQ(items.back(), &window->Finder().Backlinks().MenuBarItem());
   EXPECT_EQ(Labels(*view->get_submenu()),
-            (std::vector<std::string>{"Preferences", "Export current", "-", "Hide sidebar", "Full markdown rendering",
-                                      "-", "Keyboard Shortcuts"}));
+            (std::vector<std::string>{"Search All Notes", "Go to Note", "-", "Preferences", "Export current", "-",
+                                      "Hide sidebar", "Full markdown rendering", "-", "Keyboard Shortcuts"}));
   EXPECT_FALSE(window->get_style_context()->has_class("csd"));
   EXPECT_EQ(window->get_icon_name(), "org.quillon.Quillon");
   EXPECT_TRUE(window->get_style_context()->has_class("quillon"));
@@ -217,11 +219,13 @@ TEST_F(MainWindowTest, LinksOpenNotesInsideTheBase) {
     const char* opened;
   } cases[] = {
       {"/a/b.md", "c.md", "/a/c.md"},       {"/a/b.md", "../c.md", "/c.md"},
-      {"/a/b.md", "../../c.md", "/c.md"},   {"/c.md", "/a/b.md", "/a/b.md"},
-      {"/a/b.md", "", "/a/b.md"},           {"/a/b.md", "no-handler-scheme:x", "/a/b.md"},
-      // An absolute target starts at the base, never above it.
-      {"/a/b.md", "/../outside.md", "/outside.md"},
-      {"/a/b.md", "/a/../../outside.md", "/outside.md"},
+      {"/c.md", "/a/b.md", "/a/b.md"},      {"/a/b.md", "", "/a/b.md"},
+      {"/a/b.md", "no-handler-scheme:x", "/a/b.md"},
+      // A target that climbs out of the base opens nothing, absolute or
+      // not, and never its namesake at the base's root.
+      {"/a/b.md", "../../c.md", "/a/b.md"},
+      {"/a/b.md", "/../outside.md", "/a/b.md"},
+      {"/a/b.md", "/a/../../outside.md", "/a/b.md"},
   };
   Note("/outside.md", "inside");
   WriteFileText(tree.Notes("/../outside.md"), "outside");
@@ -232,13 +236,11 @@ TEST_F(MainWindowTest, LinksOpenNotesInsideTheBase) {
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(window->OpenNotePath(), c.opened) << c.target;
     EXPECT_EQ(printed.rfind("clicked link '" + std::string(c.target) + "'; scheme is '", 0), 0u) << printed;
-    if (std::string(c.opened) == "/outside.md") {
-      EXPECT_EQ(std::string(window->Notebook().SourceBuffer()->get_text()), "inside") << c.target;
-    }
   }
   window->Notebook().SourceBuffer()->set_text("edited");
   EXPECT_TRUE(window->SaveDocument());
-  EXPECT_EQ(ReadFileText(tree.Notes("/outside.md")), "edited");
+  EXPECT_EQ(ReadFileText(tree.Notes("/a/b.md")), "edited");
+  EXPECT_EQ(ReadFileText(tree.Notes("/outside.md")), "inside");
   EXPECT_EQ(ReadFileText(tree.Notes("/../outside.md")), "outside");
 }
 

@@ -18,6 +18,16 @@ namespace {
 // The file chooser remembers its settings; keep them away from the user's.
 const bool kMemorySettings = g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 
+// An item of the window's menu, by its label.
+Gtk::MenuItem* MenuItem(CMainWindow& window, const std::string& label) {
+  auto* view = dynamic_cast<Gtk::MenuItem*>(window.MenuBar().get_children()[0]);
+  for (auto* child : view->get_submenu()->get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child))
+      if (item->get_label() == label) return item;
+  ADD_FAILURE() << "no menu item " << label;
+  return view;
+}
+
 std::string DrawingLink(float hue) {
   CDrawingModel drawing;
   drawing.Resize(160, 90, 0, 0);
@@ -278,7 +288,7 @@ TEST_F(NoteExportTest, DialogExportsOnEnterInTheNameField) {
         return false;
       },
       100);
-  dynamic_cast<Gtk::MenuItem*>(window->MenuBar().get_children()[0])->get_submenu()->get_children()[1]->activate();
+  MenuItem(*window, "Export current")->activate();
   RunUntilIdle();
   EXPECT_EQ(title, "Export current note");
   EXPECT_EQ(suggested, "plan");
@@ -341,7 +351,7 @@ TEST_F(NoteExportTest, ReplacingAFileIsAskedFirst) {
           return true;
         },
         100);
-    dynamic_cast<Gtk::MenuItem*>(window->MenuBar().get_children()[0])->get_submenu()->get_children()[1]->activate();
+    MenuItem(*window, "Export current")->activate();
     RunUntilIdle();
     answer.disconnect();
     EXPECT_NE(question.find("\u201cold.md\u201d already exists"), std::string::npos) << question;
@@ -365,7 +375,7 @@ TEST_F(NoteExportTest, WithNoNoteOpenThereIsNoDialog) {
         return true;
       },
       50);
-  dynamic_cast<Gtk::MenuItem*>(window->MenuBar().get_children()[0])->get_submenu()->get_children()[1]->activate();
+  MenuItem(*window, "Export current")->activate();
   RunFor(300);
   watch.disconnect();
   EXPECT_FALSE(shown);

@@ -53,7 +53,9 @@ protected:
         },
         50);
     auto* view = dynamic_cast<Gtk::MenuItem*>(window.MenuBar().get_children()[0]);
-    view->get_submenu()->get_children()[0]->activate();  // "Preferences"
+    for (auto* child : view->get_submenu()->get_children())
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child))
+        if (item->get_label() == "Preferences") item->activate();
     RunUntilIdle();
     return shown;
   }

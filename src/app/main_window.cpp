@@ -103,6 +103,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   } else {
     add(main_box);
   }
+  BuildFind(style);
   show_all();
 
   // Binding the mode buttons to their actions leaves another button of the
@@ -167,6 +168,7 @@ bool CMainWindow::OpenFirstNote() {
   tree_load.disconnect();
   tree_load = Glib::signal_idle().connect([this]() {
     navigation.LoadTopLevel();
+    finder->StartIndex();
     return false;
   });
   return false;
@@ -198,6 +200,8 @@ void CMainWindow::ReleaseEarlyKeys() {
 }
 
 CMainWindow::~CMainWindow() {
+  navigation.SetObserver(nullptr);
+  finder.reset();
   first_drawn.disconnect();
   first_open.disconnect();
   tree_load.disconnect();

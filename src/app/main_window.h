@@ -17,6 +17,7 @@
 #include "document/safe_file_writer.h"
 #include "document/saved_document.h"
 #include "editor/notebook.h"
+#include "find/note_finder.h"
 #include "tree/navigation_view.h"
 #include "tree/tree_host.h"
 
@@ -118,6 +119,8 @@ public:
   // Whether the editor holds the version the conflict copy keeps, with the
   // note's newer version waiting until the user pauses.
   bool ReloadWaiting() const { return saver->ReloadWaiting(); }
+  // Search, quick switcher, backlinks and links that lead nowhere.
+  CNoteFinder& Finder() { return *finder; }
 
 private:
   void DetectPaths();
@@ -160,6 +163,7 @@ private:
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
+  void BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style);
 
   std::string open_note_path;
   std::string current_note_path;
@@ -212,4 +216,5 @@ private:
   Gtk::VBox outer_box{false, 0};
   Gtk::MenuBar menu_bar;
   Gtk::MenuItem view_item{"View"};
+  std::unique_ptr<CNoteFinder> finder;
 };

@@ -27,7 +27,8 @@ void CMainWindow::OnAction(const std::string& name, int kind, int value) {
       navigation.PreviousNote();
       break;
     case 3:
-      search_entry.set_text("");
+      // Right after a search opened the note, its words.
+      search_entry.set_text(finder ? finder->TakeFindText() : std::string());
       search_bar.set_search_mode(true);
       search_entry.grab_focus();
       break;
@@ -50,22 +51,7 @@ void CMainWindow::OnLinkActivated(const Glib::ustring& target) {
   std::string scheme = note_link::Scheme(text);
   std::printf("clicked link '%s'; scheme is '%s'\n", text.c_str(), scheme.c_str());
   std::fflush(stdout);
-  if (!scheme.empty()) {
-    GError* error = nullptr;
-    gtk_show_uri_on_window(GTK_WINDOW(gobj()), text.c_str(), GDK_CURRENT_TIME, &error);
-    if (error) g_error_free(error);
-    return;
-  }
-  if (text.empty()) return;
-  // An absolute target is resolved too, against the base itself: "/../x.md"
-  // must not open, and then autosave over, a file outside the notes base.
-  const bool absolute = text[0] == '/';
-  std::string notePath = note_link::Resolve(open_note_path, text);
-  if (!absolute) {
-    std::printf("resolved to: %s\n", notePath.c_str());
-    std::fflush(stdout);
-  }
-  if (OpenDocument(notePath)) navigation.SelectPath(notePath);
+  finder->FollowLink(text);
 }
 
 // False when the switch was refused: the open note could not be saved.

@@ -50,6 +50,7 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   config["active_document"] = notePath;
   if (notePath.empty()) notebook.SetDocumentDirectory("");
   saver->SetNotePath(notePath);
+  if (finder) finder->OpenNoteChanged();
 }
 
 std::string CMainWindow::SerializeText() const {

@@ -1,5 +1,9 @@
 #include "index/index_worker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "app/note_link.h"
@@ -87,6 +91,10 @@ void CIndexWorker::Post(std::function<void()> job) {
 }
 
 void CIndexWorker::Run() {
+  // Below the window's own thread: on a busy machine a first build must
+  // never keep the processor from the window. (Linux gives each thread
+  // its own nice value.)
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
   g_main_context_push_thread_default(context);
   Open();
   UpdateAll();

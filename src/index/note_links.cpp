@@ -1,7 +1,6 @@
 #include "index/note_links.h"
 
 #include "app/note_link.h"
-#include "editor/percent_decode.h"
 
 namespace note_links {
 
@@ -134,9 +133,8 @@ std::vector<SLink> FindLinks(const std::string& text) {
 }
 
 std::string LinkedPath(const std::string& notePath, const std::string& target) {
-  std::string path = target.substr(0, target.find('#'));
-  if (path.empty() || !note_link::Scheme(path).empty()) return "";
-  return note_link::Resolve(notePath, PercentDecode(path));
+  const note_link::STarget linked = note_link::Interpret(notePath, target);
+  return linked.kind == note_link::STarget::kNote ? linked.path : "";
 }
 
 }  // namespace note_links

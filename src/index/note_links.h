@@ -18,8 +18,8 @@ std::vector<SLink> FindLinks(const std::string& text);
 
 // The note path a link from `notePath` leads to, resolved as the editor
 // opens links: percent escapes decoded, relative to the note's folder or,
-// for "/...", to the base. Empty for a link with a scheme (a web address)
-// or one that is only a "#fragment".
+// for "/...", to the base. Empty for a link with a scheme (a web address),
+// one that is only a "#fragment", or one that climbs out of the base.
 std::string LinkedPath(const std::string& notePath, const std::string& target);
 
 }  // namespace note_links

@@ -11,6 +11,7 @@
 #include "tree/tree_files.h"
 #include "tree/tree_host.h"
 #include "tree/tree_keys.h"
+#include "tree/tree_observer.h"
 #include "tree/tree_rules.h"
 
 // The sidebar's note tree: reads the notes base into the model, keeps the
@@ -72,6 +73,12 @@ public:
   bool DeleteRow(const Gtk::TreeModel::iterator& row, bool forGood = false);
   // Moves a row's entry to the folder of `dest` (drag and drop).
   bool MoveRow(const Gtk::TreeModel::Path& source, const Gtk::TreeModel::Path& dest);
+  // Creates the note at a note path as the "+" row does, with the same
+  // checks of its name, making the folders that lead to it; then selects
+  // and opens it. False when it was refused (the user is told why).
+  bool CreateNoteAt(const std::string& notePath);
+  // Told of the tree's changes on disk; null for none.
+  void SetObserver(CTreeObserver* treeObserver) { observer = treeObserver; }
 
   const CNavigationTreeStore::Columns& Columns() const { return columns; }
   Glib::RefPtr<CNavigationTreeStore> Store() const { return store; }
@@ -95,6 +102,9 @@ private:
                                         const char* ext, int type);
   void CreateFolder(const Gtk::TreeModel::iterator& entry, const std::string& name);
   void CreateNote(const Gtk::TreeModel::iterator& entry, const std::string& typed);
+  // The level of a folder's rows when the tree has read it; false when
+  // it has not (the folder's first read finds its entries itself).
+  bool LoadedLevel(const std::string& folder, Gtk::TreeModel::iterator& entry);
   void SetExpandAttribute(const Gtk::TreeModel::iterator& folder, const char* value);
   void ExpandAndSelect(const Gtk::TreeNodeChildren& rows);
   // The view's cursor row; empty when there is none.
@@ -124,6 +134,7 @@ private:
   CNavigationTreeStore::Columns columns;
   std::string base_path;
   CTreeHost* host = nullptr;
+  CTreeObserver* observer = nullptr;
   Gtk::TreeView* tree_view = nullptr;
   Glib::RefPtr<CNavigationTreeStore> store;
   Gtk::Menu context_menu;

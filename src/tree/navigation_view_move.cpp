@@ -31,6 +31,7 @@ bool CNavigationView::MoveRow(const Gtk::TreeModel::Path& source, const Gtk::Tre
     if (newPath != oldPath) ReportFailure("move", Glib::ustring((*from)[columns.name]), error);
     return false;
   }
+  if (observer) observer->EntryMoved(oldPath, newPath);
   (*from)[columns.dir] = dir;
   FollowOpenNote(oldPath, newPath);
   const int type = (*from)[columns.type];

@@ -267,6 +267,7 @@ void CNavigationView::RenameRow(const Gtk::TreeModel::iterator& it, const std::s
   // Never onto an existing entry: that would replace a note or swallow
   // the folder.
   if (!files.Move(oldPath, dir + name + ext, error)) return ReportFailure("rename", oldName, error);
+  if (observer) observer->EntryMoved(oldPath, dir + name + ext);
   (*it)[columns.name] = name;
   FollowOpenNote(oldPath, RowPath(it));
   if ((*it)[columns.type] != ROW_NOTE) ReparentChildren(dir + name, it->children());
@@ -304,6 +305,7 @@ void CNavigationView::CreateNote(const Gtk::TreeModel::iterator& entry, const st
   // Exclusive: a second row for an existing file would go stale on its
   // first rename.
   if (!files.CreateNote(dir + name + ".md", error)) return ReportFailure("create the note", name, error);
+  if (observer) observer->NoteCreated(dir + name + ".md");
   auto it = InsertBefore(entry, name, ".md", ROW_NOTE);
   if (tree_view) tree_view->set_cursor(store->get_path(it));
   OpenNote(RowPath(it));
@@ -350,6 +352,7 @@ bool CNavigationView::DeleteRow(const Gtk::TreeModel::iterator& it, bool forGood
     ReportFailure("delete", Glib::ustring((*it)[columns.name]), error);
     return false;
   }
+  if (observer) observer->EntryRemoved(notePath);
   store->erase(it);
   return true;
 }

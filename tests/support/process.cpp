@@ -22,6 +22,7 @@ CProcessUnderTest::CProcessUnderTest(const std::map<std::string, std::string>& e
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "support/test_util.h"
+
 // The quillon binary (or an installed copy of it) started with an
 // environment of the test's choosing; its output is collected when it ends.
+// Its search index goes to a temporary cache folder unless XDG_CACHE_HOME
+// is given.
 class CProcessUnderTest {
 public:
   CProcessUnderTest(const std::map<std::string, std::string>& env, const std::string& binary = QL_BINARY);
@@ -18,6 +22,7 @@ public:
 
 private:
   void Drain();
+  TempDir cache;
   int child = -1;
   int out_fd = -1, err_fd = -1;
   std::string out, err;

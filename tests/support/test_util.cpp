@@ -55,6 +55,10 @@ const std::string& UseScratchHome() {
     g_mkdir_with_parents(path.c_str(), 0700);
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_DATA_HOME", path.c_str(), 1);
+    // The windows' search indexes too.
+    const std::string cache = home / "cache";
+    g_mkdir_with_parents(cache.c_str(), 0700);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     return path;
   }();
   return data;

@@ -21,8 +21,9 @@ std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
 bool PathExists(const std::string& path);
 
-// Points HOME and XDG_DATA_HOME into a scratch folder for the rest of the
-// process and returns that data folder. GLib reads both once, so this must
+// Points HOME, XDG_DATA_HOME and XDG_CACHE_HOME (where search indexes
+// go) into a scratch folder for the rest of the process and returns that
+// data folder. GLib reads both once, so this must
 // run before anything asks. The desktop's trash is then <data>/Trash, on
 // the file system of the temporary folders, and the user's own stays
 // untouched.
