@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "drawing/drawing_payload.h"
-#include "drawing/stroke.h"
+#include "ink/drawing_payload.h"
+#include "ink/stroke.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
 
