@@ -1,9 +1,11 @@
-// The preferences dialog: what confirming and cancelling store, and that
-// nothing changes before the next start.
+// The preferences dialog: what confirming and cancelling store, that the
+// style shows at once, and that nothing else changes before the next start.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "support/gui_util.h"
@@ -73,7 +75,7 @@ protected:
   std::string startup;
 };
 
-TEST_F(PreferencesTest, ConfirmingUntouchedWritesTheThreeKeysAtOnce) {
+TEST_F(PreferencesTest, ConfirmingUntouchedWritesTheKeysAtOnce) {
   tree.WriteConfig(R"({"use_highlight_proxy": true})");
   auto window = Open();
   ASSERT_TRUE(Answer(*window, [](Gtk::FileChooserButton&, Gtk::CheckButton& headerBar, Gtk::CheckButton& proxy) {
@@ -85,6 +87,49 @@ TEST_F(PreferencesTest, ConfirmingUntouchedWritesTheThreeKeysAtOnce) {
   EXPECT_NE(config.find("\t\"base_path\" : \"" + tree.Notes() + "\""), std::string::npos) << config;
   EXPECT_NE(config.find("\t\"use_headerbar\" : false"), std::string::npos) << config;
   EXPECT_NE(config.find("\t\"use_highlight_proxy\" : true"), std::string::npos) << config;
+  EXPECT_NE(config.find("\t\"style\" : \"system\""), std::string::npos) << config;
+}
+
+TEST_F(PreferencesTest, TheStyleShowsAtOnceAndACancelTakesItBack) {
+  tree.WriteConfig("{}");
+  auto window = Open();
+  const std::string before = Config();
+  auto styleOf = [](Gtk::Widget& inDialog) {
+    return dynamic_cast<Gtk::ComboBoxText*>(Find(inDialog.get_toplevel(), "style"));
+  };
+  ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& folder, Gtk::CheckButton&, Gtk::CheckButton&) {
+    Gtk::ComboBoxText* style = styleOf(folder);
+    if (!style) {
+      ADD_FAILURE() << "no style choice";
+      return int(Gtk::RESPONSE_CANCEL);
+    }
+    EXPECT_EQ(style->get_active_id(), "system");
+    EXPECT_EQ(style->get_active_text(), "Follow the system");
+    std::vector<std::string> shown;
+    for (const char* id : {"system", "light", "dark"}) {
+      style->set_active_id(id);
+      shown.push_back(style->get_active_text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Follow the system", "Light", "Dark"}));
+    RunUntilIdle();
+    // Chosen, not yet confirmed: the window is dark already.
+    EXPECT_TRUE(window->DarkStyle());
+    EXPECT_EQ(window->Notebook().SourceBuffer()->get_style_scheme()->get_id(), "quillon-dark");
+    return int(Gtk::RESPONSE_CANCEL);
+  }));
+  EXPECT_FALSE(window->DarkStyle());
+  EXPECT_EQ(window->Notebook().SourceBuffer()->get_style_scheme()->get_id(), "quillon");
+  EXPECT_EQ(Config(), before);
+
+  ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& folder, Gtk::CheckButton&, Gtk::CheckButton&) {
+    if (Gtk::ComboBoxText* style = styleOf(folder)) style->set_active_id("dark");
+    return int(Gtk::RESPONSE_OK);
+  }));
+  EXPECT_NE(Config().find("\t\"style\" : \"dark\""), std::string::npos) << Config();
+  window.reset();
+  auto next = Open();
+  EXPECT_TRUE(next->DarkStyle());
+  EXPECT_EQ(next->Notebook().SourceBuffer()->get_style_scheme()->get_id(), "quillon-dark");
 }
 
 TEST_F(PreferencesTest, ConfirmingStoresTheFolderTheUserChose) {

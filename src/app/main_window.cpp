@@ -31,8 +31,8 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 
   FcConfigAppFontAddDir(FcConfigGetCurrent(),
                         reinterpret_cast<const FcChar8*>((resource_path + "/data/fonts").c_str()));
-  auto style = Gtk::CssProvider::create();
-  style->load_from_path(resource_path + "/data/stylesheet.css");
+  auto style = style_provider = Gtk::CssProvider::create();
+  BuildStyle();
 
   get_style_context()->add_class("quillon");
   override_background_color(Gdk::RGBA("rgba(0,0,0,0)"), Gtk::STATE_FLAG_NORMAL);
@@ -200,6 +200,8 @@ void CMainWindow::ReleaseEarlyKeys() {
 }
 
 CMainWindow::~CMainWindow() {
+  theme_watch.disconnect();
+  portal.reset();
   navigation.SetObserver(nullptr);
   finder.reset();
   first_drawn.disconnect();

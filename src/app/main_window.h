@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/colour_scheme_portal.h"
 #include "app/note_export.h"
 #include "app/shortcuts.h"
+#include "app/style_choice.h"
 #include "document/main_loop_clock.h"
 #include "document/note_saver.h"
 #include "document/safe_file_writer.h"
@@ -122,6 +124,16 @@ public:
   // Search, quick switcher, backlinks and links that lead nowhere.
   CNoteFinder& Finder() { return *finder; }
 
+  // The "style" preference: light, dark or the desktop's; it applies at
+  // once and goes into the configuration.
+  void SetStyle(style_choice::EStyle style);
+  style_choice::EStyle Style() const { return style_preference; }
+  // Whether the dark style shows now.
+  bool DarkStyle() const { return dark_style; }
+  // Follows the desktop's colour scheme through the Settings portal on
+  // `bus` (the application's session bus from the start).
+  void FollowDesktop(GDBusConnection* bus);
+
 private:
   void DetectPaths();
   void BuildMenu();
@@ -164,6 +176,9 @@ private:
   void SearchNext();
   void SearchPrevious();
   void BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style);
+  // The light or dark style (main_window_style.cpp).
+  void BuildStyle();
+  void ApplyStyle();
 
   std::string open_note_path;
   std::string current_note_path;
@@ -202,6 +217,12 @@ private:
   Gtk::SearchEntry search_entry;
   Glib::RefPtr<Gtk::Builder> toolbar_builder;
   Glib::RefPtr<Gtk::CssProvider> color_provider;
+  Glib::RefPtr<Gtk::CssProvider> style_provider;
+  std::string light_css, dark_css;
+  style_choice::EStyle style_preference = style_choice::EStyle::kSystem;
+  bool dark_style = false, style_applied = false;
+  std::unique_ptr<CColourSchemePortal> portal;
+  sigc::connection theme_watch;
   Gtk::Toolbar* toolbar = nullptr;
   CShortcuts shortcuts;
   bool use_headerbar = false;

@@ -81,11 +81,19 @@ void CMainWindow::OpenPreferences() {
   Gtk::FileChooserButton* basePath = nullptr;
   Gtk::CheckButton* headerBar = nullptr;
   Gtk::CheckButton* highlightProxy = nullptr;
+  Gtk::ComboBoxText* style = nullptr;
   builder->get_widget("preferences", dialog);
   builder->get_widget("base_path", basePath);
   builder->get_widget("use_headerbar", headerBar);
   builder->get_widget("use_highlight_proxy", highlightProxy);
-  if (!dialog || !basePath || !headerBar || !highlightProxy) return;
+  builder->get_widget("style", style);
+  if (!dialog || !basePath || !headerBar || !highlightProxy || !style) return;
+
+  // The style shows at once, while the dialog is open; a cancel takes it back.
+  const style_choice::EStyle shownStyle = style_preference;
+  style->set_active_id(style_choice::ConfigValue(shownStyle));
+  style->signal_changed().connect(
+      [this, style]() { SetStyle(style_choice::FromConfig(style->get_active_id())); });
 
   basePath->set_current_folder(config["base_path"].asString());
   headerBar->set_active(config["use_headerbar"].asBool());
@@ -100,7 +108,10 @@ void CMainWindow::OpenPreferences() {
     config["base_path"] = folder;
     config["use_highlight_proxy"] = highlightProxy->get_active();
     config["use_headerbar"] = headerBar->get_active();
+    config["style"] = style_choice::ConfigValue(style_preference);
     SaveConfig();
+  } else if (style_preference != shownStyle) {
+    SetStyle(shownStyle);
   }
   dialog->hide();
   delete dialog;

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/colour_name.h"
+#include "ink/shown_colour.h"
 #include "app/main_window.h"
 #include "drawing/pen_event.h"
 
@@ -54,11 +55,13 @@ void CMainWindow::WriteColorRules() {
   const Json::Value& colors = config["colors"];
   int count = colors.isArray() ? int(colors.size()) : 0;
   for (int n = 1; n <= count; ++n) {
-    float r, g, b;
-    ReadColor(n, r, g, b);
+    float stored[4] = {0, 0, 0, 1}, shown[4];
+    ReadColor(n, stored[0], stored[1], stored[2]);
+    // The buttons show the ink as the editor shows it.
+    shown_colour::ShownInk(stored, dark_style, shown);
     char rule[128];
     std::snprintf(rule, sizeof rule, "#color%d { -gtk-icon-palette: warning rgb(%d,%d,%d); }\n", n,
-                  int(double(r) * 255), int(double(g) * 255), int(double(b) * 255));
+                  int(double(shown[0]) * 255), int(double(shown[1]) * 255), int(double(shown[2]) * 255));
     rules += rule;
   }
   color_provider->load_from_data(rules);

@@ -1,11 +1,14 @@
 #include "drawing/bound_drawing.h"
 
+#include <gtkmm/container.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "drawing/drawing_accessible.h"
+#include "drawing/ink_shade.h"
 #include "ink/drawing_payload.h"
 
 namespace {
@@ -70,7 +73,7 @@ void CBoundDrawing::OnModelChange(const SDrawingChange& change) {
       break;
     case SDrawingChange::STROKE_ADDED:
       // Only the new stroke is painted; a stale cache paints everything later.
-      if (cache) model->Strokes()[size_t(change.stroke)].Render(cache_context->cobj(), 1, 0, 0);
+      if (cache) model->Strokes()[size_t(change.stroke)].Render(cache_context->cobj(), 1, 0, 0, cache_on_dark);
       break;
     case SDrawingChange::STROKES:
     case SDrawingChange::SELECTION:
@@ -115,7 +118,10 @@ void CBoundDrawing::DropCache() {
   cache_context.clear();
 }
 
-void CBoundDrawing::PaintAll() { model->Render(cache_context->cobj()); }
+void CBoundDrawing::PaintAll() {
+  cache_on_dark = InkOnDark(get_parent());
+  model->Render(cache_context->cobj(), 1.0, cache_on_dark);
+}
 
 void CBoundDrawing::ScaleChanged() {
   // Painted afresh on a surface of the new scale at the next draw.
@@ -125,6 +131,8 @@ void CBoundDrawing::ScaleChanged() {
 
 Cairo::RefPtr<Cairo::Surface> CBoundDrawing::Cache() {
   model->EnsureLoaded();
+  // The view switched between light and dark since the picture was made.
+  if (cache && cache_on_dark != InkOnDark(get_parent())) DropCache();
   if (!cache) {
     cache = NewSurface(model->Width(), model->Height());
     cache_context = Cairo::Context::create(cache);

@@ -22,7 +22,8 @@ public:
   CDrawingModel& Model() { return *model; }
   const std::shared_ptr<CDrawingModel>& SharedModel() const { return model; }
 
-  // The cached picture, made on first use.
+  // The cached picture, made on first use, and again when the view's
+  // background turned between light and dark.
   Cairo::RefPtr<Cairo::Surface> Cache();
   // The window's scale changed: the picture is painted again for it.
   void ScaleChanged();
@@ -52,6 +53,8 @@ private:
   int observer = 0;
   // The picture was made before the drawing had a window to suit.
   bool cache_without_window = false;
+  // The picture shows the ink as on a dark background.
+  bool cache_on_dark = false;
 };
 
 // The drawing itself when the widget is one, else null.

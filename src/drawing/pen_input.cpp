@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "drawing/bound_drawing.h"
+#include "drawing/ink_shade.h"
 #include "ink/pen_rules.h"
 
 // Last: X11's headers define macros that clash with the bindings'.
@@ -29,7 +30,7 @@ void CPenInput::OnScaleChanged() {
   if (state.pen_operation == 1 && overlay_context && n > 1) {
     int ox, oy;
     BufferOrigin(ox, oy);
-    state.active_stroke.Render(overlay_context->cobj(), 1, float(ox), float(oy));
+    state.active_stroke.Render(overlay_context->cobj(), 1, float(ox), float(oy), InkOnDark(&view));
   }
   editor.Overlay().queue_draw();
 }
@@ -184,7 +185,7 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
       state.active_stroke.Append(float(bx), float(by), step.width);
       if (overlay_context)
         state.active_stroke.Render(overlay_context->cobj(), unsigned(state.active_stroke.xcoords.size() - 1), float(ox),
-                                   float(oy));
+                                   float(oy), InkOnDark(&editor.View()));
       pen_rules::SRect r = pen_rules::SegmentRepaint(event.x, event.y, step.dist, step.width);
       editor.Overlay().queue_draw_area(r.x, r.y, r.width, r.height);
       // On X11 the ink goes on screen now rather than at the next frame, up
@@ -194,7 +195,8 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
       Glib::RefPtr<Gdk::Window> w = editor.Overlay().get_window();
       if (w && GDK_IS_X11_WINDOW(w->gobj())) {
         Cairo::RefPtr<Cairo::Context> direct(new Cairo::Context(gdk_cairo_create(w->gobj()), true));
-        state.active_stroke.Render(direct->cobj(), unsigned(state.active_stroke.xcoords.size() - 1), float(ox), float(oy));
+        state.active_stroke.Render(direct->cobj(), unsigned(state.active_stroke.xcoords.size() - 1), float(ox), float(oy),
+                                   InkOnDark(&editor.View()));
       }
       break;
     }

@@ -1,5 +1,6 @@
 #include "editor/notebook.h"
 
+#include "drawing/ink_shade.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
@@ -18,9 +19,9 @@ CNotebook::~CNotebook() {
 void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow) {
   source_buffer = Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer());
 
-  auto schemes = Gsv::StyleSchemeManager::create();
-  schemes->set_search_path({resourcePath + "/sourceview/"});
-  source_buffer->set_style_scheme(schemes->get_scheme("quillon"));
+  schemes = Gsv::StyleSchemeManager::create();
+  schemes->set_search_path({resourcePath + "/sourceview/", resourcePath + "/data/styles/"});
+  source_buffer->set_style_scheme(schemes->get_scheme(dark_style ? "quillon-dark" : "quillon"));
 
   // Code blocks start plain; the languages that the note's fences name
   // come in once it is loaded (notebook_listing.cpp).
@@ -87,7 +88,20 @@ void CNotebook::OnAction(const std::string&, int kind, int value) {
   }
 }
 
-void CNotebook::CreateTags() {
+void CNotebook::SetDarkStyle(bool dark) {
+  dark_style = dark;
+  SetInkOnDark(*this, dark);
+  if (schemes && source_buffer) source_buffer->set_style_scheme(schemes->get_scheme(dark ? "quillon-dark" : "quillon"));
+  // The drawings paint their pictures again for the new background.
+  queue_draw();
+}
+
+void CNotebook::on_style_updated() {
+  Gsv::View::on_style_updated();
+  if (quote_tag) RestyleTags();
+}
+
+void CNotebook::RestyleTags() {
   auto context = get_style_context();
   Gdk::RGBA text = context->get_color(Gtk::STATE_FLAG_NORMAL);
   text.set_alpha(0.75);
@@ -96,25 +110,29 @@ void CNotebook::CreateTags() {
   gtk_style_context_get_background_color(context->gobj(), GTK_STATE_FLAG_NORMAL, &background);
   G_GNUC_END_IGNORE_DEPRECATIONS
   Gdk::RGBA backgroundColor(&background, true);
+  quote_tag->property_foreground_rgba() = text;
+  label_background_tag->property_background_rgba() = backgroundColor;
+  background_ink_tag->property_foreground_rgba() = backgroundColor;
+}
 
+void CNotebook::CreateTags() {
   auto tags = source_buffer->get_tag_table();
-  auto make = [&tags]() {
-    auto tag = Gtk::TextTag::create();
+  // Named, so that what they look like can be read by name.
+  auto make = [&tags](const char* name = nullptr) {
+    auto tag = name ? Gtk::TextTag::create(name) : Gtk::TextTag::create();
     tags->add(tag);
     return tag;
   };
   spacing_tag = make();
   spacing_tag->property_pixels_below_lines() = 8;
   spacing_tag->property_pixels_above_lines() = 8;
-  quote_tag = make();
+  quote_tag = make("quillon-quote");
   quote_tag->property_left_margin() = 16;
   quote_tag->property_indent() = -16;
   quote_tag->property_accumulative_margin() = true;
-  quote_tag->property_foreground_rgba() = text;
-  label_background_tag = make();
-  label_background_tag->property_background_rgba() = backgroundColor;
-  background_ink_tag = make();
-  background_ink_tag->property_foreground_rgba() = backgroundColor;
+  label_background_tag = make("quillon-label-background");
+  background_ink_tag = make("quillon-background-ink");
+  RestyleTags();
   hidden_tag = make();
   hidden_tag->property_invisible() = true;
   monospace_tag = make();

@@ -39,6 +39,11 @@ public:
   // continuation reacts to it, so opening a note never changes it.
   void InsertVerbatim(const std::function<void()>& insert);
 
+  // The light or dark style: the style scheme, the tags' colours and the
+  // ink shown on screen follow at once.
+  void SetDarkStyle(bool dark);
+  bool DarkStyle() const { return dark_style; }
+
   // Markup hiding switches.
   void EnableFullRendering();
   void DisableFullRendering();
@@ -115,6 +120,11 @@ public:
     if (last_change_time == 0) first_change_time = now;
     last_change_time = now;
   }
+  // Colours the tags take from the view's style, again when it changes.
+  void RestyleTags();
+  void on_style_updated() override;
+  Glib::RefPtr<Gsv::StyleSchemeManager> schemes;
+  bool dark_style = false;
   Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag,
       hidden_tag, monospace_tag, anchor_tag;
   std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;

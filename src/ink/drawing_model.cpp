@@ -226,7 +226,7 @@ void CDrawingModel::Unselect() {
   Notify(SDrawingChange{SDrawingChange::SELECTION});
 }
 
-void CDrawingModel::Render(cairo_t* cr, double scale) {
+void CDrawingModel::Render(cairo_t* cr, double scale, bool darkBackground) {
   EnsureLoaded();
   cairo_save(cr);
   if (scale != 1.0) cairo_scale(cr, scale, scale);
@@ -237,7 +237,7 @@ void CDrawingModel::Render(cairo_t* cr, double scale) {
   cairo_fill(cr);
   cairo_restore(cr);
   if (has_selection) {
-    for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0);
+    for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0, darkBackground);
     // Fade the halos to 30 % before the strokes go over them.
     cairo_save(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
@@ -246,6 +246,6 @@ void CDrawingModel::Render(cairo_t* cr, double scale) {
     cairo_fill(cr);
     cairo_restore(cr);
   }
-  for (const CStroke& s : strokes) s.Render(cr, 1, 0, 0);
+  for (const CStroke& s : strokes) s.Render(cr, 1, 0, 0, darkBackground);
   cairo_restore(cr);
 }

@@ -83,7 +83,9 @@ public:
   // Paints the drawing's picture onto cr, `scale` device units to a
   // pixel of the drawing: the rectangle (0, 0, width, height) is replaced
   // by the strokes on transparency, with the faded halos of a selection.
-  void Render(cairo_t* cr, double scale = 1.0);
+  // `darkBackground` shows the strokes as on a dark screen (the screen's
+  // picture only: PNGs keep the stored colours).
+  void Render(cairo_t* cr, double scale = 1.0, bool darkBackground = false);
   // The picture as a PNG file at the drawing's own size.
   std::vector<uint8_t> RenderPng();
   // "![](data:image/png;base64,...)"

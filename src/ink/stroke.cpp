@@ -1,5 +1,7 @@
 #include "ink/stroke.h"
 
+#include "ink/shown_colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -123,9 +125,11 @@ bool CStroke::SelectInRect(float x0, float x1, float y0, float y1) {
 
 void CStroke::ClearSelection() { selected.clear(); }
 
-void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy) const {
+void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground) const {
   cairo_translate(cr, -dx, -dy);
-  cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+  float shown[4];
+  shown_colour::ShownInk(color, darkBackground, shown);
+  cairo_set_source_rgba(cr, shown[0], shown[1], shown[2], shown[3]);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   // One path per segment, so the round caps cover the joints.
   for (size_t i = from > 0 ? from : 1; i < xcoords.size(); ++i) {
@@ -137,10 +141,12 @@ void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy) const {
   cairo_translate(cr, dx, dy);
 }
 
-void CStroke::RenderSelection(cairo_t* cr, float dx, float dy) const {
+void CStroke::RenderSelection(cairo_t* cr, float dx, float dy, bool darkBackground) const {
   if (selected.empty()) return;
   cairo_translate(cr, -dx, -dy);
-  cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3]);
+  float shown[4];
+  shown_colour::ShownInk(color, darkBackground, shown);
+  cairo_set_source_rgba(cr, shown[0], shown[1], shown[2], shown[3]);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   // Thinning or appending after the hit test can leave fewer flags than points.
   size_t n = std::min(xcoords.size(), selected.size());

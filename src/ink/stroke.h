@@ -30,6 +30,8 @@ public:
   bool SelectInRect(float x0, float x1, float y0, float y1);
   void ClearSelection();
   // Paints segments from..n-1 shifted by (-dx, -dy); from is at least 1.
-  void Render(cairo_t* cr, unsigned from, float dx, float dy) const;
-  void RenderSelection(cairo_t* cr, float dx, float dy) const;
+  // On a dark background the colour is the one shown_colour::ShownInk
+  // gives; pictures that leave the screen keep the stored colour.
+  void Render(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground = false) const;
+  void RenderSelection(cairo_t* cr, float dx, float dy, bool darkBackground = false) const;
 };
