@@ -202,6 +202,7 @@ void CMainWindow::ReleaseEarlyKeys() {
 CMainWindow::~CMainWindow() {
   theme_watch.disconnect();
   portal.reset();
+  if (screen_style) Gtk::StyleContext::remove_provider_for_screen(get_screen(), screen_style);
   navigation.SetObserver(nullptr);
   finder.reset();
   first_drawn.disconnect();

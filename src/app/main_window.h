@@ -217,7 +217,7 @@ private:
   Gtk::SearchEntry search_entry;
   Glib::RefPtr<Gtk::Builder> toolbar_builder;
   Glib::RefPtr<Gtk::CssProvider> color_provider;
-  Glib::RefPtr<Gtk::CssProvider> style_provider;
+  Glib::RefPtr<Gtk::CssProvider> style_provider, screen_style;
   std::string light_css, dark_css;
   style_choice::EStyle style_preference = style_choice::EStyle::kSystem;
   bool dark_style = false, style_applied = false;

@@ -50,6 +50,16 @@ void CMainWindow::ApplyStyle() {
   } catch (const Glib::Error& error) {
     std::fprintf(stderr, "Error: Failed to load the style sheet: %s\n", error.what().c_str());
   }
+  // The widgets inside the note (check buttons) see only what the screen
+  // is given.
+  if (!screen_style) {
+    screen_style = Gtk::CssProvider::create();
+    Gtk::StyleContext::add_provider_for_screen(get_screen(), screen_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  try {
+    screen_style->load_from_data(dark ? dark_css : "");
+  } catch (const Glib::Error&) {
+  }
   notebook.SetDarkStyle(dark);
   if (color_provider) WriteColorRules();
 }

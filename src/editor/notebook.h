@@ -78,8 +78,10 @@ public:
   // Lines within `screens` screens of the visible part of the view; false
   // while it has no size.
   bool NearRange(Gtk::TextIter& start, Gtk::TextIter& end, int screens = 1);
-  // Paints rules and code-block frames under the text (widget coordinates).
+  // Paints rules and code-block frames under the text (widget coordinates),
+  // in a blue grey that reads on the light and the dark paper alike.
   void PaintLayer(cairo_t* cr);
+  static constexpr double kFrameColour[3] = {0.627, 0.659, 0.75};
 
   // Code-block languages (notebook_listing.cpp): the generated language
   // covers the languages that fences in the buffer have named. Makes it

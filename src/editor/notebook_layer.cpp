@@ -38,7 +38,7 @@ void CNotebook::PaintLayer(cairo_t* cr) {
   if (!bottom.ends_line()) bottom.forward_to_line_end();
 
   cairo_save(cr);
-  cairo_set_source_rgba(cr, 0.627, 0.659, 0.75, 1.0);
+  cairo_set_source_rgba(cr, kFrameColour[0], kFrameColour[1], kFrameColour[2], 1.0);
   cairo_set_line_width(cr, 1.0);
 
   Gtk::TextIter at = top;
