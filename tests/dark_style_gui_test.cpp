@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -16,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "drawing/bound_drawing.h"
+#include "drawing/pen_event.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "ink/drawing_payload.h"
@@ -344,4 +346,74 @@ TEST_F(DarkStyleTest, FollowsTheDesktopThroughThePortal) {
   EXPECT_TRUE(window->DarkStyle());
   window.reset();
   g_object_unref(client);
+}
+
+namespace {
+
+int pen_device;
+
+}  // namespace
+
+// Live ink under the pen is shown as the finished drawing will be; the
+// stroke keeps the palette's colour in the note.
+TEST_F(DarkContrastTest, LiveInkIsShownAsOnTheDarkPaper) {
+  Open();
+  CNotebook& editor = Editor();
+  editor.stroke_width = 4;
+  editor.device_modes.Set(&pen_device, 1);
+  int ox, oy;
+  editor.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
+  auto at = [&](double bx, double by) {
+    SPenEvent e;
+    e.device = &pen_device;
+    e.source = EPenSource::PEN;
+    e.axes = 6;
+    e.x = bx - ox;
+    e.y = by - oy;
+    e.has_pressure = true;
+    e.pressure = 1;
+    e.button = 1;
+    return e;
+  };
+  const std::string before = Snapshot();
+  ::testing::internal::CaptureStdout();
+  CPenInput& pen = editor.Pen();
+  pen.OnPress(at(300, 30), nullptr);
+  for (int i = 1; i <= 12; ++i) {
+    SPenEvent e = at(300 + 8 * i, 30 + (i % 2));
+    e.button = 0;
+    e.buttons = 1;
+    pen.OnMotion(e, nullptr);
+  }
+  // The overlay's picture mid-gesture, on the row the stroke runs along.
+  auto overlay = pen.OverlaySurface();
+  ASSERT_TRUE(bool(overlay));
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 800, 200);
+  auto cr = Cairo::Context::create(image);
+  cr->set_source(overlay, 0, 0);
+  cr->paint();
+  image->flush();
+  float stored[4] = {0.141f, 0.176f, 0.231f, 1}, shown[4];
+  shown_colour::ShownInk(stored, true, shown);
+  const int x = 300 + 40 - ox, y = 30 - oy;
+  ASSERT_TRUE(x >= 0 && y >= 0 && x < 800 && y < 200);
+  const unsigned char* p = image->get_data() + y * image->get_stride() + x * 4;
+  EXPECT_EQ(p[3], 255);
+  EXPECT_NEAR(p[2], shown[0] * 255, 2);
+  EXPECT_NEAR(p[1], shown[1] * 255, 2);
+  EXPECT_NEAR(p[0], shown[2] * 255, 2);
+  pen.OnRelease(at(300 + 8 * 12, 30), nullptr);
+  RunUntilIdle();
+  ::testing::internal::GetCapturedStdout();
+
+  // Stored as drawn: the note's new drawing carries the palette's colour.
+  const std::string after = Snapshot();
+  ASSERT_NE(after, before);
+  auto buffer = editor.SourceBuffer();
+  bool found = false;
+  for (Gtk::TextIter i = buffer->begin(); !i.is_end(); i.forward_char())
+    if (CBoundDrawing* d = CPenInput::DrawingAt(i))
+      for (const CStroke& s : d->Model().Strokes())
+        if (std::abs(s.color[0] - stored[0]) < 1e-3 && std::abs(s.color[2] - stored[2]) < 1e-3) found = true;
+  EXPECT_TRUE(found) << after;
 }
