@@ -1,5 +1,7 @@
 #include "app/colour_name.h"
 
+#include <glib/gi18n.h>
+
 #include <cmath>
 #include <limits>
 
@@ -31,18 +33,18 @@ struct SSample {
   unsigned rgb;
 };
 const SSample kSamples[] = {
-    {"Blue", 0x99c1f1},   {"Blue", 0x62a0ea},   {"Blue", 0x3584e4},   {"Blue", 0x1c71d8},   {"Blue", 0x1a5fb4},
-    {"Blue", 0x0000ff},   {"Blue", 0x000080},   {"Green", 0x8ff0a4},  {"Green", 0x57e389},  {"Green", 0x33d17a},
-    {"Green", 0x2ec27e},  {"Green", 0x26a269},  {"Green", 0x00ff00},  {"Green", 0x008000},  {"Yellow", 0xf9f06b},
-    {"Yellow", 0xf8e45c}, {"Yellow", 0xf6d32d}, {"Yellow", 0xf5c211}, {"Yellow", 0xe5a50a}, {"Yellow", 0xffff00},
-    {"Orange", 0xffbe6f}, {"Orange", 0xffa348}, {"Orange", 0xff7800}, {"Orange", 0xe66100}, {"Orange", 0xc64600},
-    {"Red", 0xf66151},    {"Red", 0xed333b},    {"Red", 0xe01b24},    {"Red", 0xc01c28},    {"Red", 0xa51d2d},
-    {"Red", 0xff0000},    {"Red", 0x800000},    {"Purple", 0xdc8add}, {"Purple", 0xc061cb}, {"Purple", 0x9141ac},
-    {"Purple", 0x813d9c}, {"Purple", 0x613583}, {"Purple", 0x800080}, {"Pink", 0xffc0cb},   {"Pink", 0xff69b4},
-    {"Pink", 0xff00ff},   {"Brown", 0xcdab8f},  {"Brown", 0xb5835a},  {"Brown", 0x986a44},  {"Brown", 0x865e3c},
-    {"Brown", 0x63452c},  {"White", 0xffffff},  {"White", 0xf6f5f4},  {"Grey", 0xdeddda},   {"Grey", 0xc0bfbc},
-    {"Grey", 0x9a9996},   {"Grey", 0x808080},   {"Grey", 0x77767b},   {"Grey", 0x5e5c64},   {"Black", 0x3d3846},
-    {"Black", 0x241f31},  {"Black", 0x000000},
+    {N_("Blue"), 0x99c1f1},   {N_("Blue"), 0x62a0ea},   {N_("Blue"), 0x3584e4},   {N_("Blue"), 0x1c71d8},   {N_("Blue"), 0x1a5fb4},
+    {N_("Blue"), 0x0000ff},   {N_("Blue"), 0x000080},   {N_("Green"), 0x8ff0a4},  {N_("Green"), 0x57e389},  {N_("Green"), 0x33d17a},
+    {N_("Green"), 0x2ec27e},  {N_("Green"), 0x26a269},  {N_("Green"), 0x00ff00},  {N_("Green"), 0x008000},  {N_("Yellow"), 0xf9f06b},
+    {N_("Yellow"), 0xf8e45c}, {N_("Yellow"), 0xf6d32d}, {N_("Yellow"), 0xf5c211}, {N_("Yellow"), 0xe5a50a}, {N_("Yellow"), 0xffff00},
+    {N_("Orange"), 0xffbe6f}, {N_("Orange"), 0xffa348}, {N_("Orange"), 0xff7800}, {N_("Orange"), 0xe66100}, {N_("Orange"), 0xc64600},
+    {N_("Red"), 0xf66151},    {N_("Red"), 0xed333b},    {N_("Red"), 0xe01b24},    {N_("Red"), 0xc01c28},    {N_("Red"), 0xa51d2d},
+    {N_("Red"), 0xff0000},    {N_("Red"), 0x800000},    {N_("Purple"), 0xdc8add}, {N_("Purple"), 0xc061cb}, {N_("Purple"), 0x9141ac},
+    {N_("Purple"), 0x813d9c}, {N_("Purple"), 0x613583}, {N_("Purple"), 0x800080}, {N_("Pink"), 0xffc0cb},   {N_("Pink"), 0xff69b4},
+    {N_("Pink"), 0xff00ff},   {N_("Brown"), 0xcdab8f},  {N_("Brown"), 0xb5835a},  {N_("Brown"), 0x986a44},  {N_("Brown"), 0x865e3c},
+    {N_("Brown"), 0x63452c},  {N_("White"), 0xffffff},  {N_("White"), 0xf6f5f4},  {N_("Grey"), 0xdeddda},   {N_("Grey"), 0xc0bfbc},
+    {N_("Grey"), 0x9a9996},   {N_("Grey"), 0x808080},   {N_("Grey"), 0x77767b},   {N_("Grey"), 0x5e5c64},   {N_("Black"), 0x3d3846},
+    {N_("Black"), 0x241f31},  {N_("Black"), 0x000000},
 };
 
 // Farther than this from every sample, a colour has no everyday name.
@@ -64,5 +66,5 @@ std::string ColourName(double red, double green, double blue) {
       best = sample.name;
     }
   }
-  return best && bestDistance <= kTolerance ? best : "Custom colour";
+  return best && bestDistance <= kTolerance ? best : N_("Custom colour");
 }

@@ -6,8 +6,11 @@
 #include "app/app_identity.h"
 #include "app/main_window.h"
 #include "app/session_end.h"
+#include "app/translations.h"
 
 int main(int argc, char* argv[]) {
+  // Before any text of the window is made.
+  SetUpTranslations();
   Gsv::init();
   // The program name is the Wayland app ID and the X11 class: the desktop
   // finds the desktop entry and the icon by it.

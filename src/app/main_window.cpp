@@ -1,3 +1,5 @@
+#include <glib/gi18n.h>
+
 #include "app/main_window.h"
 
 #include "app/app_identity.h"
@@ -240,7 +242,7 @@ void CMainWindow::BuildHeaderBar() {
   header_bar.set_title("Quillon");
   menu_button.set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
   menu_button.set_popup(app_menu);
-  menu_button.set_tooltip_text("Menu");
+  menu_button.set_tooltip_text(_("Menu"));
   get_style_context()->add_class("csd");
   header_bar.pack_start(menu_button);
   set_titlebar(header_bar);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gdkmm/cursor.h>
 #include <gtkmm.h>
 #include <gtksourceviewmm.h>
@@ -229,13 +230,13 @@ private:
   Gtk::HeaderBar header_bar;
   Gtk::MenuButton menu_button;
   Gtk::Menu app_menu;
-  Gtk::MenuItem preferences_item{"Preferences"};
+  Gtk::MenuItem preferences_item{_("Preferences")};
   Gtk::SeparatorMenuItem separator_item;
-  Gtk::CheckMenuItem hide_sidebar_item{"Hide sidebar"};
-  Gtk::CheckMenuItem full_rendering_item{"Full markdown rendering"};
-  Gtk::MenuItem export_item{"Export current"};
+  Gtk::CheckMenuItem hide_sidebar_item{_("Hide sidebar")};
+  Gtk::CheckMenuItem full_rendering_item{_("Full markdown rendering")};
+  Gtk::MenuItem export_item{_("Export current")};
   Gtk::VBox outer_box{false, 0};
   Gtk::MenuBar menu_bar;
-  Gtk::MenuItem view_item{"View"};
+  Gtk::MenuItem view_item{_("View")};
   std::unique_ptr<CNoteFinder> finder;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <glib/gi18n.h>
+
 #include "app/main_window.h"
 #include "app/note_link.h"
 #include "editor/document_format.h"
@@ -119,17 +121,17 @@ void CMainWindow::OpenPreferences() {
 
 void CMainWindow::ExportCurrent() {
   if (open_note_path.empty()) return;
-  Gtk::FileChooserDialog dialog(*this, "Export current note", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("_Export", Gtk::RESPONSE_OK);
+  Gtk::FileChooserDialog dialog(*this, _("Export current note"), Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(_("_Cancel"), Gtk::RESPONSE_CANCEL);
+  dialog.add_button(_("_Export"), Gtk::RESPONSE_OK);
   // Enter in the name field exports.
   dialog.set_default_response(Gtk::RESPONSE_OK);
   auto markdown = Gtk::FileFilter::create();
-  markdown->set_name("Portable markdown");
+  markdown->set_name(_("Portable markdown"));
   markdown->add_mime_type("text/plain");
   markdown->add_mime_type("text/markdown");
   auto pdf = Gtk::FileFilter::create();
-  pdf->set_name("Pandoc to PDF (requires pandoc)");
+  pdf->set_name(_("Pandoc to PDF (requires pandoc)"));
   pdf->add_mime_type("application/pdf");
   dialog.add_filter(markdown);
   dialog.add_filter(pdf);
@@ -151,12 +153,13 @@ void CMainWindow::ExportCurrent() {
 }
 
 bool CMainWindow::ConfirmReplace(const std::string& file) {
-  Gtk::MessageDialog ask(*this, "A file named \u201c" + Glib::filename_display_basename(file) +
-                                    "\u201d already exists. Do you want to replace it?",
+  Gtk::MessageDialog ask(*this,
+                         Glib::ustring::compose(_("A file named \u201c%1\u201d already exists. Do you want to replace it?"),
+                                                Glib::filename_display_basename(file)),
                          false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-  ask.set_secondary_text("Replacing it will overwrite its contents.");
-  ask.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-  ask.add_button("_Replace", Gtk::RESPONSE_ACCEPT)->get_style_context()->add_class("destructive-action");
+  ask.set_secondary_text(_("Replacing it will overwrite its contents."));
+  ask.add_button(_("_Cancel"), Gtk::RESPONSE_CANCEL);
+  ask.add_button(_("_Replace"), Gtk::RESPONSE_ACCEPT)->get_style_context()->add_class("destructive-action");
   ask.set_default_response(Gtk::RESPONSE_CANCEL);
   return ask.run() == Gtk::RESPONSE_ACCEPT;
 }
@@ -168,7 +171,7 @@ void CMainWindow::ExportTo(const std::string& chosen, bool pdfFilter) {
   struct stat exported, note;
   if (stat(target.file.c_str(), &exported) == 0 && stat(NoteFile(open_note_path).c_str(), &note) == 0 &&
       exported.st_dev == note.st_dev && exported.st_ino == note.st_ino) {
-    note_export.Refuse("Not exported: " + target.file + " is the open note itself.");
+    note_export.Refuse(Glib::ustring::compose(_("Not exported: %1 is the open note itself."), target.file));
     return;
   }
   std::string text = SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end(), true);

@@ -2,6 +2,8 @@
 // from elsewhere, and, while the run lasts, "Keep mine" and "Take theirs".
 #include "app/main_window.h"
 
+#include <glib/gi18n.h>
+
 namespace {
 
 Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Markup::escape_text(notePath) + "\u201d"; }
@@ -9,8 +11,8 @@ Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Mark
 }  // namespace
 
 void CMainWindow::AddConflictChoices() {
-  keep_button = conflict_bar.add_button("_Keep mine", kKeepMineResponse);
-  take_button = conflict_bar.add_button("_Take theirs", kTakeTheirsResponse);
+  keep_button = conflict_bar.add_button(_("_Keep mine"), kKeepMineResponse);
+  take_button = conflict_bar.add_button(_("_Take theirs"), kTakeTheirsResponse);
   auto* actions = dynamic_cast<Gtk::ButtonBox*>(conflict_bar.get_action_area());
   auto* box = dynamic_cast<Gtk::Box*>(conflict_bar.get_content_area()->get_parent());
   if (!actions || !box) return;
@@ -33,17 +35,22 @@ void CMainWindow::ShowConflict(const CNoteSaver::SConflict& conflict) {
     conflict_bar.hide();
     return;
   }
-  Glib::ustring text = "<b>" + Quoted(conflict.note) + " was changed by another program";
+  Glib::ustring text;
   if (conflict.run) {
-    text += " while you were editing it.</b>\n";
-    text += conflict.changes == 1 ? Glib::ustring("1 change arrived. ")
-                                  : Glib::ustring::compose("%1 changes arrived. ", conflict.changes);
-    text += conflict.reload_waiting ? "Your version is saved as " + Quoted(conflict.copy) +
-                                          " and stays in the window until you pause."
-                                    : "The window shows the other version; yours is saved as " +
-                                          Quoted(conflict.copy) + ".";
+    text = Glib::ustring::compose(_("<b>%1 was changed by another program while you were editing it.</b>"),
+                                  Quoted(conflict.note)) +
+           "\n";
+    text += Glib::ustring::compose(
+        g_dngettext(GETTEXT_PACKAGE, "%1 change arrived.", "%1 changes arrived.", gulong(conflict.changes)),
+        conflict.changes);
+    text += " ";
+    text += Glib::ustring::compose(conflict.reload_waiting
+                                       ? _("Your version is saved as %1 and stays in the window until you pause.")
+                                       : _("The window shows the other version; yours is saved as %1."),
+                                   Quoted(conflict.copy));
   } else {
-    text += ".</b>\nYour version is saved beside it as " + Quoted(conflict.copy) + ".";
+    text = Glib::ustring::compose(_("<b>%1 was changed by another program.</b>\nYour version is saved beside it as %2."),
+                                  Quoted(conflict.note), Quoted(conflict.copy));
   }
   conflict_label.set_markup(text);
   if (keep_button) keep_button->set_visible(conflict.run);

@@ -1,5 +1,6 @@
 // Opening notes, and the editor as the document the note saver reads and
 // writes.
+#include <glib/gi18n.h>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -23,7 +24,7 @@ bool CMainWindow::OpenDocument(const std::string& notePath) {
     notebook.set_editable(false);
     notebook.set_can_focus(false);
     SetActiveDocument("");
-    ReplaceText("( Nothing opened. Please create or open a file. ) ");
+    ReplaceText(_("( Nothing opened. Please create or open a file. ) "));
     return true;
   }
   notebook.set_editable(true);
@@ -33,7 +34,7 @@ bool CMainWindow::OpenDocument(const std::string& notePath) {
     notebook.set_can_focus(false);
     std::fprintf(stderr, "Error: Failed to load document %s!\n", notePath.c_str());
     SetActiveDocument("");
-    ReplaceText("( Failed to open " + notePath + ". Please create or open a file. ) ");
+    ReplaceText(Glib::ustring::compose(_("( Failed to open %1. Please create or open a file. ) "), notePath));
     return true;
   }
   SetActiveDocument(notePath);

@@ -2,6 +2,8 @@
 // bars over the editor, and the question before a close loses changes.
 #include "app/main_window.h"
 
+#include <glib/gi18n.h>
+
 namespace {
 
 enum { kTryAgain = 1, kDiscard = 2, kOpenCopy = 1 };
@@ -12,11 +14,11 @@ Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Mark
 
 void CMainWindow::BuildInfoBars() {
   save_error_bar.set_message_type(Gtk::MESSAGE_ERROR);
-  save_error_bar.add_button("_Try Again", kTryAgain);
-  save_error_bar.add_button("_Discard Changes", kDiscard);
+  save_error_bar.add_button(_("_Try Again"), kTryAgain);
+  save_error_bar.add_button(_("_Discard Changes"), kDiscard);
   save_error_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnSaveErrorResponse));
   conflict_bar.set_message_type(Gtk::MESSAGE_WARNING);
-  conflict_bar.add_button("_Open Conflict Copy", kOpenCopy);
+  conflict_bar.add_button(_("_Open Conflict Copy"), kOpenCopy);
   conflict_bar.set_show_close_button(true);
   AddConflictChoices();
   conflict_bar.signal_response().connect(sigc::mem_fun(*this, &CMainWindow::OnConflictResponse));
@@ -44,10 +46,10 @@ void CMainWindow::BuildInfoBars() {
 }
 
 void CMainWindow::ShowSaveError(const std::string& cause, bool refused) {
-  Glib::ustring text = "<b>" + Quoted(open_note_path) + " could not be saved.</b>\n" +
+  Glib::ustring text = Glib::ustring::compose(_("<b>%1 could not be saved.</b>"), Quoted(open_note_path)) + "\n" +
                        Glib::Markup::escape_text(cause) + ".\n";
-  text += refused ? "It stays open so that your changes are not lost. Try again, or discard the changes."
-                  : "Your changes are kept in the editor; saving is tried again.";
+  text += refused ? _("It stays open so that your changes are not lost. Try again, or discard the changes.")
+                  : _("Your changes are kept in the editor; saving is tried again.");
   save_error_label.set_markup(text);
   save_error_bar.show();
 }
@@ -75,12 +77,13 @@ void CMainWindow::OnConflictResponse(int response) {
 }
 
 bool CMainWindow::ConfirmCloseWithoutSaving(const std::string& cause) {
-  Gtk::MessageDialog dialog(*this, "Close without saving?", false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-  dialog.set_secondary_text(Quoted(open_note_path) + " could not be saved: " + Glib::Markup::escape_text(cause) +
-                                ".\nIf you close now, the changes since it was last saved are lost.",
+  Gtk::MessageDialog dialog(*this, _("Close without saving?"), false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+  dialog.set_secondary_text(Glib::ustring::compose(_("%1 could not be saved: %2.\nIf you close now, the changes since "
+                                                    "it was last saved are lost."),
+                                                  Quoted(open_note_path), Glib::Markup::escape_text(cause)),
                             true);
-  dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-  Gtk::Button* close = dialog.add_button("Close _Without Saving", Gtk::RESPONSE_CLOSE);
+  dialog.add_button(_("_Cancel"), Gtk::RESPONSE_CANCEL);
+  Gtk::Button* close = dialog.add_button(_("Close _Without Saving"), Gtk::RESPONSE_CLOSE);
   close->get_style_context()->add_class("destructive-action");
   dialog.set_default_response(Gtk::RESPONSE_CANCEL);
   const int response = dialog.run();

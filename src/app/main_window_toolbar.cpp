@@ -1,3 +1,4 @@
+#include <glib/gi18n.h>
 #include <cstdio>
 
 #include "app/colour_name.h"
@@ -29,9 +30,9 @@ void TooltipOnButton(Gtk::ToolItem& item) {
 
 // Screen readers say the label; the icon alone shows the colour.
 void NameColourButton(Gtk::ToolButton& button, float r, float g, float b) {
-  const std::string name = ColourName(r, g, b);
+  const Glib::ustring name = _(ColourName(r, g, b).c_str());
   button.set_label(name);
-  button.set_tooltip_text(name + " (right-click to change)");
+  button.set_tooltip_text(Glib::ustring::compose(_("%1 (right-click to change)"), name));
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ bool CMainWindow::OnColorButtonPress(GdkEventButton* event, int n) {
   if (event->button != 3) return false;
   float r, g, b;
   ReadColor(n, r, g, b);
-  Gtk::ColorChooserDialog dialog("Select a color", *this);
+  Gtk::ColorChooserDialog dialog(_("Select a color"), *this);
   char initial[64];
   std::snprintf(initial, sizeof initial, "rgb(%d,%d,%d)", int(r * 255.0f), int(g * 255.0f), int(b * 255.0f));
   dialog.set_rgba(Gdk::RGBA(initial));

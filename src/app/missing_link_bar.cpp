@@ -1,5 +1,7 @@
 #include "app/missing_link_bar.h"
 
+#include <glib/gi18n.h>
+
 namespace {
 
 enum { kCreate = 1 };
@@ -9,7 +11,7 @@ Glib::ustring Quoted(const std::string& text) { return "\u201c" + Glib::Markup::
 }  // namespace
 
 CMissingLinkBar::CMissingLinkBar() {
-  create_button = add_button("_Create", kCreate);
+  create_button = add_button(_("_Create"), kCreate);
   set_show_close_button(true);
   label.set_line_wrap(true);
   label.set_xalign(0);
@@ -25,8 +27,8 @@ CMissingLinkBar::CMissingLinkBar() {
 void CMissingLinkBar::ShowMissing(const std::string& notePath, bool canCreate) {
   missing = canCreate ? notePath : std::string();
   set_message_type(Gtk::MESSAGE_INFO);
-  label.set_markup("<b>The note " + Quoted(notePath) + " does not exist.</b>\n" +
-                   (canCreate ? "Create it, and the link leads to it." : "The link leads to no note."));
+  label.set_markup(Glib::ustring::compose(_("<b>The note %1 does not exist.</b>"), Quoted(notePath)) + "\n" +
+                   (canCreate ? _("Create it, and the link leads to it.") : _("The link leads to no note.")));
   create_button->set_visible(canCreate);
   show();
 }
@@ -34,8 +36,8 @@ void CMissingLinkBar::ShowMissing(const std::string& notePath, bool canCreate) {
 void CMissingLinkBar::ShowOutside(const std::string& target) {
   missing.clear();
   set_message_type(Gtk::MESSAGE_WARNING);
-  label.set_markup("<b>The link " + Quoted(target) + " leads outside the notes folder.</b>\n" +
-                   "Quillon opens only notes inside it.");
+  label.set_markup(Glib::ustring::compose(_("<b>The link %1 leads outside the notes folder.</b>"), Quoted(target)) +
+                   "\n" + _("Quillon opens only notes inside it."));
   create_button->set_visible(false);
   show();
 }

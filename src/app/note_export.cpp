@@ -2,6 +2,7 @@
 
 #include "app/pdf_fonts.h"
 
+#include <glib/gi18n.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -86,9 +87,9 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
       error = errno;
     }
     if (ok)
-      Show("Exported to " + target.file, Gtk::MESSAGE_INFO, false);
+      Show(Glib::ustring::compose(_("Exported to %1"), target.file), Gtk::MESSAGE_INFO, false);
     else
-      Show("Could not export to " + target.file + ": " + std::strerror(error), Gtk::MESSAGE_ERROR, false);
+      Show(Glib::ustring::compose(_("Could not export to %1: %2"), target.file, g_strerror(error)), Gtk::MESSAGE_ERROR, false);
     finished.emit();
     return;
   }
@@ -101,7 +102,7 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
   if (fd < 0) {
     std::printf("Exporting to PDF (temporary file: %s): failure (%d). Temporary file not deleted.\n", "", -1);
     std::fflush(stdout);
-    Show(std::string("Could not export to PDF: ") + error->message, Gtk::MESSAGE_ERROR, false);
+    Show(Glib::ustring::compose(_("Could not export to PDF: %1"), error->message), Gtk::MESSAGE_ERROR, false);
     g_error_free(error);
     finished.emit();
     return;
@@ -113,7 +114,7 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
   close(fd);
   auto* run = new Job{this, temporary, target.file, "", 0, false, false, std::move(missing)};
   g_free(temporary);
-  if (!written) run->errors = "The temporary file could not be written.";
+  if (!written) run->errors = _("The temporary file could not be written.");
 
   // An argument vector, no shell: any file name reaches pandoc as it is.
   std::vector<std::string> args = {"pandoc", "-f", "markdown+hard_line_breaks+compact_definition_lists", "-t",
@@ -140,7 +141,7 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
     return;
   }
   job = run;
-  Show("Exporting to PDF: " + Basename(target.file) + "…", Gtk::MESSAGE_INFO, true);
+  Show(Glib::ustring::compose(_("Exporting to PDF: %1…"), Basename(target.file)), Gtk::MESSAGE_INFO, true);
   g_child_watch_add(pid, OnChildExit, run);
   g_unix_set_fd_nonblocking(errors, TRUE, nullptr);
   g_unix_fd_add(errors, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnErrorOutput, run);
@@ -185,12 +186,12 @@ void CNoteExport::Complete(Job* run) {
   std::string message;
   Gtk::MessageType type = ok ? Gtk::MESSAGE_INFO : Gtk::MESSAGE_ERROR;
   if (ok) {
-    message = "Exported to " + run->file;
+    message = Glib::ustring::compose(_("Exported to %1"), run->file);
     // The PDF is made all the same; the user learns what it lacks.
     std::vector<SMissingCharacter>& missing = run->missing;
     AddMissingCharacters(run->errors, missing);
     if (!missing.empty()) {
-      message += "\nNo installed font has these characters, so the PDF lacks them:";
+      message += std::string("\n") + _("No installed font has these characters, so the PDF lacks them:");
       for (const auto& c : missing) message += " " + c.text + " (" + c.code + ")";
       type = Gtk::MESSAGE_WARNING;
     }
@@ -199,8 +200,9 @@ void CNoteExport::Complete(Job* run) {
     std::string errors = valid;
     g_free(valid);
     while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
-    message = "PDF export failed" + (errors.empty() ? std::string(".") : ":\n" + errors) +
-              "\nThe text to convert was kept in " + run->temporary + ".";
+    message = errors.empty() ? std::string(_("PDF export failed."))
+                             : Glib::ustring::compose(_("PDF export failed:\n%1"), errors).raw();
+    message += "\n" + Glib::ustring::compose(_("The text to convert was kept in %1."), run->temporary).raw();
   }
   if (run->owner) run->owner->Finish(run, type, message);
   delete run;

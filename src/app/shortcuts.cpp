@@ -1,5 +1,6 @@
 #include "app/shortcuts.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/application.h>
 #include <gtkmm/menuitem.h>
@@ -70,7 +71,7 @@ void CShortcuts::Install(Gtk::ApplicationWindow& window, const Glib::RefPtr<Gtk:
 }
 
 void CShortcuts::AddToMenu(Gtk::Menu& menu) {
-  auto* item = Gtk::manage(new Gtk::MenuItem("Keyboard Shortcuts"));
+  auto* item = Gtk::manage(new Gtk::MenuItem(_("Keyboard Shortcuts")));
   gtk_actionable_set_action_name(GTK_ACTIONABLE(item->gobj()), "win.show-help-overlay");
   // Shows the keys beside the item, as menus built from a model do.
   if (auto* label = dynamic_cast<Gtk::AccelLabel*>(item->get_child()))

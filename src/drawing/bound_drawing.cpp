@@ -1,5 +1,6 @@
 #include "drawing/bound_drawing.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/container.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 const char kTypeName[] = "gtkmm__CustomObject_CBoundDrawing";
 const char kDamagedHint[] =
-    "This drawing could not be read completely. It is kept as stored until you draw in it or erase from it.";
+    N_("This drawing could not be read completely. It is kept as stored until you draw in it or erase from it.");
 
 }  // namespace
 
@@ -34,7 +35,7 @@ CBoundDrawing::CBoundDrawing(Glib::RefPtr<Gdk::Window> window, std::shared_ptr<C
   Show(std::move(shown));
   set_size_request(model->Width(), model->Height());
   // A payload not decoded yet tells of its damage when it is decoded.
-  if (model->IsDecoded() && model->IsDamaged()) set_tooltip_text(kDamagedHint);
+  if (model->IsDecoded() && model->IsDamaged()) set_tooltip_text(_(kDamagedHint));
 }
 
 CBoundDrawing::~CBoundDrawing() {
@@ -88,7 +89,7 @@ void CBoundDrawing::OnModelChange(const SDrawingChange& change) {
       break;
     case SDrawingChange::LOADED:
       DropCache();
-      if (change.damaged) set_tooltip_text(kDamagedHint);
+      if (change.damaged) set_tooltip_text(_(kDamagedHint));
       set_size_request(model->Width(), model->Height());
       break;
   }

@@ -1,5 +1,6 @@
 #include "drawing/drawing_accessible.h"
 
+#include <glib/gi18n.h>
 #include <gtk/gtk-a11y.h>
 #include <gtkmm/widget.h>
 
@@ -56,7 +57,7 @@ const gchar* GetDescription(AtkObject* object) {
 
 const gchar* GetName(AtkObject* object) {
   if (object->name) return object->name;
-  return DrawingOf(object) ? "Drawing" : nullptr;
+  return DrawingOf(object) ? _("Drawing") : nullptr;
 }
 
 void Initialize(AtkObject* object, gpointer data) {
@@ -110,9 +111,9 @@ void ql_drawing_accessible_image_init(AtkImageIface* iface) {
 }  // namespace
 
 std::string DrawingDescription(size_t strokes) {
-  if (strokes == 0) return "Empty drawing";
-  if (strokes == 1) return "Drawing with 1 stroke";
-  return "Drawing with " + std::to_string(strokes) + " strokes";
+  if (strokes == 0) return _("Empty drawing");
+  return Glib::ustring::compose(
+      g_dngettext(GETTEXT_PACKAGE, "Drawing with %1 stroke", "Drawing with %1 strokes", gulong(strokes)), strokes);
 }
 
 void ExposeDrawingsAsImages(GtkWidget* drawing) {

@@ -1,10 +1,15 @@
 #include "find/backlinks_button.h"
 
+#include <glib/gi18n.h>
+
 #include "find/search_text.h"
 
 namespace {
 
-std::string CountText(size_t n) { return n == 1 ? "1 note links here" : search_text::Grouped(n) + " notes link here"; }
+Glib::ustring CountText(size_t n) {
+  return Glib::ustring::compose(g_dngettext(GETTEXT_PACKAGE, "%1 note links here", "%1 notes link here", gulong(n)),
+                                search_text::Grouped(n));
+}
 
 }  // namespace
 
@@ -16,8 +21,8 @@ CBacklinksButton::CBacklinksButton() {
   button.add(content);
   button.set_popover(popover);
   button.set_no_show_all(true);
-  button.get_accessible()->set_name("Linked from");
-  list.get_accessible()->set_name("Notes linking here");
+  button.get_accessible()->set_name(_("Linked from"));
+  list.get_accessible()->set_name(_("Notes linking here"));
   item.set_no_show_all(true);
   item.set_right_justified(true);
   item.signal_activate().connect([this]() {
@@ -25,9 +30,9 @@ CBacklinksButton::CBacklinksButton() {
     popover.popup();
   });
 
-  title.set_markup("<b>Linked from</b>");
+  title.set_markup(Glib::ustring("<b>") + _("Linked from") + "</b>");
   title.set_xalign(0);
-  empty.set_text("No notes link to this one.");
+  empty.set_text(_("No notes link to this one."));
   empty.get_style_context()->add_class("dim-label");
   empty.set_no_show_all(true);
   list.set_selection_mode(Gtk::SELECTION_NONE);
@@ -113,9 +118,9 @@ void CBacklinksButton::Fill() {
   }
   const size_t n = links.size();
   count.set_text(search_text::Grouped(n));
-  button.set_tooltip_text(n == 0 ? "No notes link here" : CountText(n));
-  button.get_accessible()->set_description(n == 0 ? "No notes link here" : CountText(n));
-  item.set_label("Linked from " + search_text::Grouped(n));
+  button.set_tooltip_text(n == 0 ? Glib::ustring(_("No notes link here")) : CountText(n));
+  button.get_accessible()->set_description(n == 0 ? Glib::ustring(_("No notes link here")) : CountText(n));
+  item.set_label(Glib::ustring::compose(_("Linked from %1"), search_text::Grouped(n)));
   empty.set_visible(n == 0);
   scroll.set_visible(n > 0);
 }

@@ -1,5 +1,6 @@
 #include "find/note_finder.h"
 
+#include <glib/gi18n.h>
 #include <gtk/gtk.h>
 
 #include "editor/notebook.h"
@@ -29,7 +30,7 @@ CNoteFinder::CNoteFinder(CTreeHost& treeHost, const SFinderPlaces& where, const 
   };
   index->on_changed = [this](const std::vector<std::string>&) { OnIndexChanged(); };
   index->on_error = [this](const std::string& text) {
-    search_view.SetProblem("Searching is not available: " + text);
+    search_view.SetProblem(Glib::ustring::compose(_("Searching is not available: %1"), text));
   };
 
   search_view.signal_activated().connect(

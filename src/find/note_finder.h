@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm.h>
 #include <json/json.h>
 
@@ -98,7 +99,7 @@ private:
   CBacklinksButton backlinks;
   CMissingLinkBar missing_link_bar;
   CRecentNotes recent;
-  Gtk::MenuItem search_item{"Search All Notes"}, switch_item{"Go to Note"};
+  Gtk::MenuItem search_item{_("Search All Notes")}, switch_item{_("Go to Note")};
   Gtk::SeparatorMenuItem menu_separator;
   bool search_shown = false;
   bool started = false;

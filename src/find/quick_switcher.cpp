@@ -1,5 +1,6 @@
 #include "find/quick_switcher.h"
 
+#include <glib/gi18n.h>
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
@@ -20,9 +21,9 @@ std::string Trimmed(const std::string& text) {
 CQuickSwitcher::CQuickSwitcher() : store(Gtk::ListStore::create(columns)) {
   get_style_context()->add_class("ql-quick-switcher");
   set_position(Gtk::POS_BOTTOM);
-  entry.set_placeholder_text("Go to note");
-  entry.get_accessible()->set_name("Go to note");
-  list.get_accessible()->set_name("Notes");
+  entry.set_placeholder_text(_("Go to note"));
+  entry.get_accessible()->set_name(_("Go to note"));
+  list.get_accessible()->set_name(_("Notes"));
   box.set_border_width(6);
   box.set_size_request(440, -1);
   box.pack_start(entry, false, false);
@@ -127,7 +128,7 @@ void CQuickSwitcher::Update() {
     if (store->children().empty() && paths_fresh) {
       create_offer = CreatePath(typed);
       if (!create_offer.empty())
-        add(create_offer, "Create note <b>" + Glib::Markup::escape_text(create_offer) + "</b>", true);
+        add(create_offer, Glib::ustring::compose(_("Create note <b>%1</b>"), Glib::Markup::escape_text(create_offer)), true);
     }
   }
   if (!store->children().empty()) list.get_selection()->select(store->children().begin());

@@ -1,6 +1,8 @@
 #include "find/search_text.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
+#include <glibmm/ustring.h>
 
 #include <algorithm>
 
@@ -16,7 +18,10 @@ std::string Escaped(const std::string& text, size_t from, size_t to) {
   return result;
 }
 
-std::string Plural(size_t n, const char* one, const char* many) { return Grouped(n) + " " + (n == 1 ? one : many); }
+// One of a message's plural forms, in the window's language.
+const char* Plural(const char* one, const char* many, size_t n) {
+  return g_dngettext(GETTEXT_PACKAGE, one, many, gulong(n));
+}
 
 // Where `lead` characters before `at` begin, moved forward to the start
 // of a word when one begins close by.
@@ -40,15 +45,22 @@ std::string Grouped(size_t n) {
 }
 
 std::string Progress(size_t done, size_t total) {
-  return "Indexing " + Grouped(std::min(done, total)) + " of " + Plural(total, "note", "notes");
+  return Glib::ustring::compose(Plural("Indexing %1 of %2 note", "Indexing %1 of %2 notes", total),
+                                Grouped(std::min(done, total)), Grouped(total));
 }
 
 std::string Summary(const SSearchResults& results) {
-  if (results.notes.empty()) return "No notes contain \u201c" + results.query + "\u201d";
-  std::string text = Plural(results.match_count, "match", "matches") + " in ";
+  if (results.notes.empty()) return Glib::ustring::compose(_("No notes contain \u201c%1\u201d"), results.query);
+  const Glib::ustring matches =
+      Glib::ustring::compose(Plural("%1 match", "%1 matches", results.match_count), Grouped(results.match_count));
   if (!results.complete && results.note_count > results.notes.size())
-    return text + "the first " + Grouped(results.notes.size()) + " of " + Plural(results.note_count, "note", "notes");
-  return text + Plural(results.notes.size(), "note", "notes");
+    return Glib::ustring::compose(
+        // TRANSLATORS: %1 is "4,321 matches"; 100 notes of 1,234 were searched so far.
+        Plural("%1 in the first %2 of %3 note", "%1 in the first %2 of %3 notes", results.note_count), matches,
+        Grouped(results.notes.size()), Grouped(results.note_count));
+  // TRANSLATORS: %1 is "4,321 matches".
+  return Glib::ustring::compose(Plural("%1 in %2 note", "%1 in %2 notes", results.notes.size()), matches,
+                                Grouped(results.notes.size()));
 }
 
 std::string LineMarkup(const std::string& text, const std::vector<note_lines::SRange>& ranges, size_t lead) {

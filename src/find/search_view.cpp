@@ -1,5 +1,6 @@
 #include "find/search_view.h"
 
+#include <glib/gi18n.h>
 #include <gdk/gdkkeysyms.h>
 
 #include "find/search_text.h"
@@ -26,12 +27,12 @@ CSearchView::CSearchView(FSearch search)
 
   back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back.set_relief(Gtk::RELIEF_NONE);
-  back.set_tooltip_text("Back to the notes");
-  back.get_accessible()->set_name("Back to the notes");
-  list.get_accessible()->set_name("Search results");
+  back.set_tooltip_text(_("Back to the notes"));
+  back.get_accessible()->set_name(_("Back to the notes"));
+  list.get_accessible()->set_name(_("Search results"));
   back.signal_clicked().connect([this]() { close.emit(); });
-  entry.set_placeholder_text("Search all notes");
-  entry.get_accessible()->set_name("Search all notes");
+  entry.set_placeholder_text(_("Search all notes"));
+  entry.get_accessible()->set_name(_("Search all notes"));
   header.set_border_width(6);
   header.pack_start(back, false, false);
   header.pack_start(entry, true, true);
@@ -161,10 +162,14 @@ void CSearchView::Fill() {
                           search_text::LineMarkup(note.lines[l].text, note.lines[l].ranges),
                       "", int(n), int(l)});
     if (shown < note.lines.size())
-      rows.push_back({"<i>" + search_text::Grouped(note.lines.size() - shown) + " more lines</i>", "", int(n),
-                      kMoreRow});
+      rows.push_back({"<i>" +
+                          Glib::ustring::compose(g_dngettext(GETTEXT_PACKAGE, "%1 more line", "%1 more lines",
+                                                             gulong(note.lines.size() - shown)),
+                                                 search_text::Grouped(note.lines.size() - shown)) +
+                          "</i>",
+                      "", int(n), kMoreRow});
   }
-  if (!results.complete) rows.push_back({"<i>Show more notes</i>", "", -1, kMoreNotesRow});
+  if (!results.complete) rows.push_back({std::string("<i>") + _("Show more notes") + "</i>", "", -1, kMoreNotesRow});
   // Where the user had scrolled to stays, when a note changed under the list.
   const double scrolled = scroll.get_vadjustment()->get_value();
   fill_rest.disconnect();
@@ -200,7 +205,7 @@ void CSearchView::ShowSummary() {
   if (!problem.empty())
     summary.set_text(problem);
   else if (Trimmed(entry.get_text()).empty())
-    summary.set_text("Type to search the names and text of all notes.");
+    summary.set_text(_("Type to search the names and text of all notes."));
   else
     summary.set_text(search_text::Summary(results));
 }

@@ -1,4 +1,6 @@
 // A note moved to another folder keeps showing its pictures.
+#include <glib/gi18n.h>
+
 #include <cstdio>
 
 #include "tree/navigation_view.h"
@@ -29,20 +31,24 @@ void CNavigationView::CarryImages(const std::string& oldPath, const std::string&
   std::string details;
   for (const note_images::SCarried& item : note_images::Carry(text, from, to)) {
     const std::string name = ".images/" + item.name;
-    std::string why;
-    if (item.result == note_images::ECarry::KEPT)
+    std::string why, shown;
+    if (item.result == note_images::ECarry::KEPT) {
       why = "The new folder has another picture named " + Quoted(name) + "; it was kept, and the note shows it";
-    else if (item.result == note_images::ECarry::FAILED)
+      shown = Glib::ustring::compose(
+          _("The new folder has another picture named %1; it was kept, and the note shows it"), Quoted(name));
+    } else if (item.result == note_images::ECarry::FAILED) {
       why = "Could not copy " + Quoted(name) + ": " + item.error;
-    else
+      shown = Glib::ustring::compose(_("Could not copy %1: %2"), Quoted(name), item.error);
+    } else {
       continue;
+    }
     std::fprintf(stderr, "WARNING: %s moved to %s: %s\n", oldPath.c_str(), newPath.c_str(), why.c_str());
-    details += why + ".\n";
+    details += shown + ".\n";
   }
   if (details.empty()) return;
   gchar* base = g_path_get_basename(newPath.c_str());
   const std::string note = base;
   g_free(base);
-  ShowProblem("Not every picture of " + Quoted(note) + " came along",
-              details + "The originals stay in the old folder.");
+  ShowProblem(Glib::ustring::compose(_("Not every picture of %1 came along"), Quoted(note)),
+              details + _("The originals stay in the old folder."));
 }

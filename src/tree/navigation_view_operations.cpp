@@ -1,4 +1,6 @@
 // The sidebar's behaviour: set-up, walking, and file operations by editing.
+#include <glib/gi18n.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +11,19 @@ namespace {
 bool IsFolderType(int type) { return type == ROW_FOLDER || type == ROW_FOLDER_UNLOADED; }
 
 std::string Quoted(const std::string& name) { return "\u201c" + name + "\u201d"; }
+
+// The window's title for a failed operation; standard error says `what`
+// in English.
+Glib::ustring FailureTitle(const std::string& what, const std::string& name) {
+  const char* format = what == "create the folder" ? _("Could not create the folder %1")
+                       : what == "create the note" ? _("Could not create the note %1")
+                       : what == "move"            ? _("Could not move %1")
+                       : what == "rename"          ? _("Could not rename %1")
+                       : what == "delete"          ? _("Could not delete %1")
+                                                   : nullptr;
+  if (!format) return "Could not " + what + " " + Quoted(name);
+  return Glib::ustring::compose(format, Quoted(name));
+}
 }  // namespace
 
 void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
@@ -25,7 +40,7 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   tree_view->enable_model_drag_dest(Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
   tree_view->set_reorderable(true);
 
-  auto column = Gtk::manage(new Gtk::TreeViewColumn("Name"));
+  auto column = Gtk::manage(new Gtk::TreeViewColumn(_("Name")));
   auto renderer = Gtk::manage(new Gtk::CellRendererText());
   column->pack_start(*renderer);
   // Rows of one height, and names that end in an ellipsis where the
@@ -52,7 +67,7 @@ void CNavigationView::Attach(CTreeHost* h, Gtk::TreeView* view, bool loadNow) {
   button_press_connection = tree_view->signal_button_press_event().connect(
       sigc::mem_fun(*this, &CNavigationView::OnButtonPress), false);
 
-  auto item = Gtk::manage(new Gtk::MenuItem("_Delete", true));
+  auto item = Gtk::manage(new Gtk::MenuItem(_("_Delete"), true));
   item->signal_activate().connect(sigc::mem_fun(*this, &CNavigationView::OnDelete));
   context_menu.append(*item);
   context_menu.accelerate(*tree_view);
@@ -209,14 +224,15 @@ void CNavigationView::OnNameEdited(const Glib::ustring& path, const Glib::ustrin
 bool CNavigationView::AcceptName(const std::string& name) {
   if (name.empty()) return false;
   if (IsHiddenName(name)) {
-    ShowProblem("Names cannot begin with \u201c.\u201d",
-                "Notes and folders whose names begin with a dot are not shown in the sidebar, so " + Quoted(name) +
-                    " would vanish from it.");
+    ShowProblem(_("Names cannot begin with \u201c.\u201d"),
+                Glib::ustring::compose(_("Notes and folders whose names begin with a dot are not shown in the sidebar, "
+                                         "so %1 would vanish from it."),
+                                       Quoted(name)));
     return false;
   }
   if (!IsUsableName(name)) {
-    ShowProblem("Names cannot contain \u201c/\u201d",
-                "To make a note inside a folder, use the \u201c+\u201d row in that folder.");
+    ShowProblem(_("Names cannot contain \u201c/\u201d"),
+                _("To make a note inside a folder, use the \u201c+\u201d row in that folder."));
     return false;
   }
   return true;
@@ -226,9 +242,10 @@ bool CNavigationView::AcceptNoteName(const std::string& typed, std::string& stem
   if (!AcceptName(typed)) return false;
   const std::string file = NoteFileName(typed);
   if (file.empty()) {
-    ShowProblem("Names of notes cannot contain \u201c.md\u201d",
-                "A note\u2019s name ends at its first \u201c.md\u201d, so " + Quoted(typed) +
-                    " would vanish from the sidebar.");
+    ShowProblem(_("Names of notes cannot contain \u201c.md\u201d"),
+                Glib::ustring::compose(_("A note\u2019s name ends at its first \u201c.md\u201d, so %1 would vanish "
+                                         "from the sidebar."),
+                                       Quoted(typed)));
     return false;
   }
   stem = file.substr(0, file.size() - 3);
@@ -250,7 +267,7 @@ void CNavigationView::ShowProblem(const std::string& primary, const std::string&
 
 void CNavigationView::ReportFailure(const std::string& what, const std::string& name, const std::string& error) {
   std::fprintf(stderr, "Error: Could not %s %s: %s\n", what.c_str(), name.c_str(), error.c_str());
-  ShowProblem("Could not " + what + " " + Quoted(name), error);
+  ShowProblem(FailureTitle(what, name), error);
 }
 
 void CNavigationView::RenameRow(const Gtk::TreeModel::iterator& it, const std::string& typed) {
@@ -318,12 +335,12 @@ void CNavigationView::OnDelete() {
   const bool folder = IsFolderType((*it)[columns.type]);
   const Glib::ustring name = (*it)[columns.name];
   const bool trash = files.CanTrash(RowPath(it));
-  const Glib::ustring primary = (folder ? "Delete FOLDER " : "Delete note ") + name + "?";
+  const Glib::ustring primary = Glib::ustring::compose(folder ? _("Delete FOLDER %1?") : _("Delete note %1?"), name);
   const char* secondary =
-      trash ? (folder ? "The folder and every note in it go to the trash, from where they can be restored."
-                      : "The note goes to the trash, from where it can be restored.")
-            : (folder ? "This file system has no trash: the folder and every note in it will be deleted for good."
-                      : "This file system has no trash: the note will be deleted for good.");
+      trash ? (folder ? _("The folder and every note in it go to the trash, from where they can be restored.")
+                      : _("The note goes to the trash, from where it can be restored."))
+            : (folder ? _("This file system has no trash: the folder and every note in it will be deleted for good.")
+                      : _("This file system has no trash: the note will be deleted for good."));
   const auto kind = folder || !trash ? Gtk::MESSAGE_WARNING : Gtk::MESSAGE_QUESTION;
   auto* parent = dynamic_cast<Gtk::Window*>(tree_view->get_toplevel());
   std::unique_ptr<Gtk::MessageDialog> dialog;
