@@ -20,7 +20,7 @@ set(QL_POT ${CMAKE_BINARY_DIR}/po/quillon.pot)
 add_custom_command(OUTPUT ${QL_POT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
   COMMAND ${QL_XGETTEXT} --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=C_:1c,2 --keyword=NC_:1c,2
-          --keyword=g_dngettext:2,3 --add-comments=TRANSLATORS: --package-name=Quillon
+          --keyword=g_dngettext:2,3 --keyword=Plural:1,2 --add-comments=TRANSLATORS: --package-name=Quillon
           --package-version=${PROJECT_VERSION} --sort-by-file --no-wrap
           --directory=${CMAKE_SOURCE_DIR} --output=${QL_POT} ${QL_I18N_SOURCES}
   DEPENDS ${QL_I18N_PATHS}
