@@ -134,6 +134,7 @@ TEST_F(DarkStyleTest, SwitchingRestylesEverythingAtOnceAndKeepsTheBytes) {
   EXPECT_EQ(Scheme(), "quillon");
   EXPECT_GT(Luminance(Background(Editor())), 0.9);
   EXPECT_GT(Luminance(Background(*SidebarTree())), 0.8);
+  EXPECT_GT(Luminance(Background(*window->Toolbar())), 0.6);
   EXPECT_EQ(InkPixel(), (std::vector<int>{0, 0, 0, 255}));
   const Gdk::RGBA lightQuote = TagColour("quillon-quote");
 
@@ -145,8 +146,9 @@ TEST_F(DarkStyleTest, SwitchingRestylesEverythingAtOnceAndKeepsTheBytes) {
     EXPECT_TRUE(Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value());
     EXPECT_EQ(Scheme(), "quillon-dark");
     EXPECT_LT(Luminance(Background(Editor())), 0.05);
-    // The sidebar takes the dark theme's colours.
+    // The sidebar and the toolbar take the dark theme's colours.
     EXPECT_LT(Luminance(Background(*SidebarTree())), 0.1);
+    EXPECT_LT(Luminance(Background(*window->Toolbar())), 0.1);
     // The quote's colour and the hidden markup's ink follow the paper.
     EXPECT_GT(Luminance(TagColour("quillon-quote")), Luminance(lightQuote) + 0.3);
     EXPECT_EQ(TagColour("quillon-background-ink").to_string(), Background(Editor()).to_string());
