@@ -110,6 +110,26 @@ protected:
     const unsigned char* p = image->get_data() + 20 * image->get_stride() + 30 * 4;
     return {p[2], p[1], p[0], p[3]};
   }
+  // The drawing as the plain form (a copy's text, an export) paints it:
+  // the PNG link's pixel in the middle of the stroke.
+  std::vector<int> PlainFormPixel() {
+    auto buffer = Editor().SourceBuffer();
+    const std::string plain = SerializeNote(buffer, buffer->begin(), buffer->end(), true);
+    const std::string lead = "![](data:image/png;base64,";
+    const size_t at = plain.find(lead);
+    if (at == std::string::npos) return {};
+    const size_t end = plain.find(')', at);
+    gsize size = 0;
+    guchar* png = g_base64_decode(plain.substr(at + lead.size(), end - at - lead.size()).c_str(), &size);
+    auto loader = Gdk::PixbufLoader::create("png");
+    loader->write(png, size);
+    loader->close();
+    g_free(png);
+    auto pixbuf = loader->get_pixbuf();
+    if (!pixbuf || pixbuf->get_n_channels() != 4) return {};
+    const guint8* p = pixbuf->get_pixels() + 20 * pixbuf->get_rowstride() + 30 * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
   Gdk::RGBA TagColour(const char* name, bool foreground = true) {
     auto tag = Editor().SourceBuffer()->get_tag_table()->lookup(name);
     if (!tag) return Gdk::RGBA("#ff00ff");
@@ -153,9 +173,11 @@ TEST_F(DarkStyleTest, SwitchingRestylesEverythingAtOnceAndKeepsTheBytes) {
     EXPECT_GT(Luminance(TagColour("quillon-quote")), Luminance(lightQuote) + 0.3);
     EXPECT_EQ(TagColour("quillon-background-ink").to_string(), Background(Editor()).to_string());
     EXPECT_EQ(TagColour("quillon-label-background", false).to_string(), Background(Editor()).to_string());
-    // Black ink shows white; the note does not change.
+    // Black ink shows white; the note does not change, nor does the
+    // picture that the clipboard's plain form and exports carry.
     EXPECT_EQ(InkPixel(), (std::vector<int>{255, 255, 255, 255}));
     EXPECT_EQ(Snapshot(), bytes);
+    EXPECT_EQ(PlainFormPixel(), (std::vector<int>{0, 0, 0, 255}));
 
     window->SetStyle(style_choice::EStyle::kLight);
     RunUntilIdle();
