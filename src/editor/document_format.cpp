@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "drawing/bound_drawing.h"
-#include "editor/drawing_link.h"
+#include "document/drawing_link.h"
 #include "editor/notebook.h"
 #include "ink/drawing_model.h"
 

@@ -5,7 +5,7 @@
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"
 #include "ink/drawing_edit.h"
