@@ -15,7 +15,7 @@
 #include "document/main_loop_clock.h"
 #include "document/note_saver.h"
 #include "document/safe_file_writer.h"
-#include "document/saved_document.h"
+#include "document/note_document.h"
 #include "editor/notebook.h"
 #include "find/note_finder.h"
 #include "tree/navigation_view.h"
@@ -24,7 +24,7 @@
 // The one top-level window: sidebar, editor, search bar and pen toolbar.
 // Its editor is the document that the note saver keeps on disk; the window
 // shows the saver's states in its bars and asks its questions.
-class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost, private ISavedDocument {
+class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost {
 public:
   explicit CMainWindow(const Glib::RefPtr<Gtk::Application>& application);
   ~CMainWindow() override;
@@ -136,13 +136,6 @@ private:
   bool OnDelete(GdkEventAny* event);
   std::string NoteFile(const std::string& notePath);
   void ReplaceText(const std::string& text);
-  // The editor as the document the saver keeps on disk.
-  std::string SerializeText() const override;
-  void LoadText(const std::string& bytes, bool keepLine) override;
-  SChangeTimes ChangeTimes() const override;
-  void SetChangeTimes(const SChangeTimes& times) override;
-  void SetReadOnly(bool readOnly) override;
-  gint64 LastInput() const override { return last_input; }
   bool OnKeyEvent(GdkEventKey* event);
   void HandOnEarlyKeys();
   void ReleaseEarlyKeys();
@@ -170,7 +163,6 @@ private:
   std::string notes_base;
   Gtk::Button* keep_button = nullptr;
   Gtk::Button* take_button = nullptr;
-  gint64 last_input = 0;  // monotonic time of the latest key or click
   // Keys typed before the first note is shown, handed on once it is.
   std::vector<GdkEvent*> early_keys;
   bool holding_keys = true, replaying_keys = false;
