@@ -72,8 +72,17 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 
   notebook.signal_link_activated().connect(sigc::mem_fun(*this, &CMainWindow::OnLinkActivated));
 
-  BuildInfoBars();
-  BuildReadOnlyBar();
+  CSaverBars::SHooks hooks;
+  hooks.open_note = [this]() { return open_note_path; };
+  hooks.save = [this]() { SaveDocument(); };
+  hooks.open_copy = [this](const std::string& copy) {
+    if (!OpenDocument(copy)) return false;
+    navigation.SelectPath(copy);
+    return true;
+  };
+  // Once: a listed copy is left alone.
+  hooks.copy_made = [this](const std::string& copy) { navigation.ShowNewNote(copy); };
+  bars = std::make_unique<CSaverBars>(*this, *saver, editor_column, std::move(hooks));
   editor_column.pack_start(note_export.Bar(), false, false);
   editor_column.pack_start(editor_scroll, true, true);
   ConnectSearch();

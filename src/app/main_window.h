@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/note_export.h"
+#include "app/saver_bars.h"
 #include "app/shortcuts.h"
 #include "document/main_loop_clock.h"
 #include "document/note_saver.h"
@@ -103,17 +104,16 @@ public:
   CSafeFileWriter& NoteWriter() { return saver->Writer(); }
   // Shown while the open note cannot be saved, and after a conflict copy
   // was made (which it offers to open).
-  Gtk::InfoBar& SaveErrorBar() { return save_error_bar; }
-  Gtk::InfoBar& ConflictBar() { return conflict_bar; }
+  Gtk::InfoBar& SaveErrorBar() { return bars->SaveErrorBar(); }
+  Gtk::InfoBar& ConflictBar() { return bars->ConflictBar(); }
   // Shown while the open note is read-only, saying why.
-  Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
-  const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
+  Gtk::InfoBar& ReadOnlyBar() { return bars->ReadOnlyBar(); }
+  const Gtk::Label& ReadOnlyLabel() const { return bars->ReadOnlyLabel(); }
   const std::string& ConflictCopyPath() const { return saver->ConflictCopyPath(); }
   // The conflict bar's choices: the editor's version goes over the note
   // and the other program's into the conflict copy, or the other way round.
   void KeepMine() { saver->KeepMine(); }
   void TakeTheirs() { saver->TakeTheirs(); }
-  static constexpr int kKeepMineResponse = 3, kTakeTheirsResponse = 4;
   // Versions from other programs counted since the conflict copy was made.
   int ExternalChanges() const { return saver->ExternalChanges(); }
   // Whether the editor holds the version the conflict copy keeps, with the
@@ -139,20 +139,8 @@ private:
   bool OnKeyEvent(GdkEventKey* event);
   void HandOnEarlyKeys();
   void ReleaseEarlyKeys();
-  // The bars that show the saver's states, following its signals.
-  void BuildInfoBars();
-  void BuildReadOnlyBar();
   // The absolute folder of a note path's file.
   std::string NoteFolder(const std::string& notePath);
-  void ShowSaveError(const std::string& cause, bool refused);
-  void HideSaveError();
-  void ShowConflict(const CNoteSaver::SConflict& conflict);
-  // The conflict bar's choices, before its other button, with the text
-  // above them.
-  void AddConflictChoices();
-  void OnSaveErrorResponse(int response);
-  void OnConflictResponse(int response);
-  bool ConfirmCloseWithoutSaving(const std::string& cause);
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
@@ -161,15 +149,9 @@ private:
   std::string open_note_path;
   std::string current_note_path;
   std::string notes_base;
-  Gtk::Button* keep_button = nullptr;
-  Gtk::Button* take_button = nullptr;
   // Keys typed before the first note is shown, handed on once it is.
   std::vector<GdkEvent*> early_keys;
   bool holding_keys = true, replaying_keys = false;
-  Gtk::InfoBar save_error_bar, conflict_bar;
-  Gtk::Label save_error_label, conflict_label;
-  Gtk::InfoBar read_only_bar;
-  Gtk::Label read_only_label;
   sigc::connection close_connection, autosave_connection;
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();
@@ -187,6 +169,9 @@ private:
   CNotebook notebook;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
   CMainLoopClock clock;
+  // The bars that show the saver's states, following its signals; they
+  // outlive the saver.
+  std::unique_ptr<CSaverBars> bars;
   // Made once the notes base is known; destroyed before the editor it saves.
   std::unique_ptr<CNoteSaver> saver;
   Glib::RefPtr<Gdk::Cursor> pen_cursors[4];
