@@ -69,7 +69,7 @@ struct Session {
     buffer->insert(buffer->get_iter_at_line(3), "x");
     Settle();
   }
-  void Autosave() { window->AutosaveTick(window->Notebook().last_change_time + 6000000); }
+  void Autosave() { window->AutosaveTick(window->Notebook().Document().ChangeTimes().last + 6000000); }
 };
 
 void Slice(GtkTextBuffer* buffer) {

@@ -155,10 +155,10 @@ TEST_F(EditorViewTest, ClassRecordIsPatchedOnce) {
 }
 
 TEST_F(EditorViewTest, ChangesStampTheLastChangeTime) {
-  notebook.last_change_time = 0;
+  notebook.Document().SetChangeTimes({notebook.Document().ChangeTimes().first, 0});
   gint64 before = g_get_monotonic_time();
   notebook.SourceBuffer()->insert_at_cursor("x");
-  EXPECT_GE(notebook.last_change_time, before);
+  EXPECT_GE(notebook.Document().ChangeTimes().last, before);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
     return real(from, to);
   };
   buffer->insert(buffer->end(), " more");
-  gint64 changed = editor.last_change_time;
+  gint64 changed = editor.Document().ChangeTimes().last;
   ASSERT_GT(changed, 0);
 
   ::testing::internal::CaptureStdout();
@@ -129,7 +129,7 @@ TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
   window->FinishSave();
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(Disk("/n.md"), "text more");
-  EXPECT_EQ(editor.last_change_time, 0);
+  EXPECT_EQ(editor.Document().ChangeTimes().last, 0);
   EXPECT_FALSE(window->AutosaveTick(changed + 60000000));  // nothing changed since
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "autosave\n");
@@ -138,9 +138,9 @@ TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
   window->OpenDocument("");
   EXPECT_EQ(writes, 2);  // opening saves the open note first
   EXPECT_EQ(Disk("/n.md"), "text more!");
-  editor.last_change_time = 42;
+  editor.Document().SetChangeTimes({editor.Document().ChangeTimes().first, 42});
   EXPECT_TRUE(window->SaveDocument());
-  EXPECT_EQ(editor.last_change_time, 0);  // with no note: nothing written, the change cleared
+  EXPECT_EQ(editor.Document().ChangeTimes().last, 0);  // with no note: nothing written, the change cleared
   EXPECT_EQ(writes, 2);
 }
 
@@ -162,7 +162,7 @@ TEST_F(NoteDocumentTest, FailedSaveKeepsTheNoteAndTheChange) {
   for (const auto& failure : failures) {
     window->NoteWriter() = good;
     failure.inject(window->NoteWriter());
-    gint64 changed = editor.last_change_time;
+    gint64 changed = editor.Document().ChangeTimes().last;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(window->AutosaveTick(changed + 6000000)) << failure.name;
@@ -172,11 +172,11 @@ TEST_F(NoteDocumentTest, FailedSaveKeepsTheNoteAndTheChange) {
     EXPECT_EQ(errors.rfind("Error: Failed to save document /n.md: ", 0), 0u) << errors;
     EXPECT_EQ(Disk("/n.md"), "old") << failure.name;
     EXPECT_FALSE(PathExists(tree.Notes("/n.md.tmp"))) << failure.name;
-    EXPECT_GT(editor.last_change_time, 0) << failure.name;  // the next tick tries again
+    EXPECT_GT(editor.Document().ChangeTimes().last, 0) << failure.name;  // the next tick tries again
   }
   window->NoteWriter() = good;
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(window->AutosaveTick(editor.last_change_time + 6000000));
+  EXPECT_TRUE(window->AutosaveTick(editor.Document().ChangeTimes().last + 6000000));
   window->FinishSave();
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Disk("/n.md"), "old and new");
@@ -194,7 +194,7 @@ TEST_F(NoteDocumentTest, InvalidUtf8IsShownReadOnlyAndNeverWritten) {
   EXPECT_EQ(Text().rfind("valid start ", 0), 0u);
   EXPECT_NE(Text().find(" end\n"), std::string::npos);
 
-  window->Notebook().last_change_time = 1;
+  window->Notebook().Document().SetChangeTimes({window->Notebook().Document().ChangeTimes().first, 1});
   ::testing::internal::CaptureStdout();
   window->AutosaveTick(g_get_monotonic_time());
   window->OpenDocument("/good.md");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/note_link.h"
+#include "document/note_link.h"
 
 TEST(NoteLink, ResolvesAgainstTheOpenNotesFolderInsideTheBase) {
   struct {

@@ -225,10 +225,10 @@ TEST_F(PenTest, EraserTouchingThePaintedLineTakesTheStroke) {
     Open("![](ql:" + EncodeDrawingPayload(80, 40, {line}) + ")\n");
     d = DrawingAt(0);
     double x = o.get_x() + c.dx, y = o.get_y() + c.dy;
-    notebook.last_change_time = 0;
+    notebook.Document().SetChangeTimes({notebook.Document().ChangeTimes().first, 0});
     Gesture(&eraser_device, {{x - 8, y - 20}, {x, y}, {x, y}});
     EXPECT_EQ(d->Model().Strokes().empty(), c.removed) << c.dx << "," << c.dy;
-    EXPECT_GT(notebook.last_change_time, 0);  // every contact counts as a change
+    EXPECT_GT(notebook.Document().ChangeTimes().last, 0);  // every contact counts as a change
   }
 }
 
@@ -337,9 +337,9 @@ TEST_F(PenTest, FirstPressModeFollowsTheDeviceAxes) {
 
 TEST_F(PenTest, EveryCommitSetsTheLastChangeTime) {
   Load("\n\n");
-  notebook.last_change_time = 0;
+  notebook.Document().SetChangeTimes({notebook.Document().ChangeTimes().first, 0});
   Scribble(60, 20);
-  EXPECT_GT(notebook.last_change_time, 0);
+  EXPECT_GT(notebook.Document().ChangeTimes().last, 0);
 }
 
 // Strokes, eraser gestures, typing, undo and redo in random order: every

@@ -282,7 +282,7 @@ TEST_F(ReadOnlyTest, AChangeThatGotInAnywayIsNotReportedAsSaved) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(window->SaveDocument());
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Error: Failed to save document /bad.md: ", 0), 0u);
-  EXPECT_GT(Editor().last_change_time, 0);
+  EXPECT_GT(Editor().Document().ChangeTimes().last, 0);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(window->OpenDocument("/good.md"));  // the change is not dropped unasked
   ::testing::internal::GetCapturedStderr();

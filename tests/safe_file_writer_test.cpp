@@ -1,9 +1,12 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -215,6 +218,90 @@ TEST(SafeFileWriter, ExclusiveWriteMakesANewFileLikeAnother) {
   struct stat copy;
   ASSERT_EQ(stat((dir / "copy.md").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mode & 07777, 0600u);  // as private as the note it copies
+}
+
+// The names in a folder, to see what a write left behind.
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An export writes the file the user named, through a link to it, and
+// leaves nothing beside it; when it cannot, the cause comes back.
+TEST(SafeFileWriter, PlainWriteWritesTheNamedFileItself) {
+  TempDir dir;
+  WriteFileText(dir / "target.md", "an older and much longer export");
+  ASSERT_EQ(symlink((dir / "target.md").c_str(), (dir / "export.md").c_str()), 0);
+  CSafeFileWriter::SOptions plain;
+  plain.plain = true;
+  const CSafeFileWriter::SResult result = CSafeFileWriter::System().Replace(dir / "export.md", "new", plain);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(ReadFileText(dir / "target.md"), "new");
+  struct stat link;
+  ASSERT_EQ(lstat((dir / "export.md").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"export.md", "target.md"}));
+
+  const CSafeFileWriter::SResult missing = CSafeFileWriter::System().Replace(dir / "no/such/folder.md", "x", plain);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.cause, ENOENT);
+
+  CSafeFileWriter full = CSafeFileWriter::System();
+  full.write = [](const void*, size_t, FILE*) -> size_t {
+    errno = ENOSPC;
+    return 0;
+  };
+  const CSafeFileWriter::SResult failed = full.Replace(dir / "plain.md", "bytes", plain);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.cause, ENOSPC);
+}
+
+// In a folder other users share, a link planted at the file's name is
+// replaced, never written through, the new file gets the mode asked for,
+// and no temporary file stays behind.
+TEST(SafeFileWriter, SharedDirectoryReplacesAPlantedLink) {
+  TempDir dir;
+  WriteFileText(dir / "victim", "untouched");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "language.lang").c_str()), 0);
+  CSafeFileWriter::SOptions shared;
+  shared.shared_directory = true;
+  shared.mode = 0644;
+  const CSafeFileWriter::SResult result = CSafeFileWriter::System().Replace(dir / "language.lang", "<language/>", shared);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(ReadFileText(dir / "victim"), "untouched");
+  struct stat made;
+  ASSERT_EQ(lstat((dir / "language.lang").c_str(), &made), 0);
+  EXPECT_TRUE(S_ISREG(made.st_mode));
+  EXPECT_EQ(made.st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFileText(dir / "language.lang"), "<language/>");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"language.lang", "victim"}));
+
+  CSafeFileWriter failing = CSafeFileWriter::System();
+  failing.rename = [](const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+  };
+  EXPECT_FALSE(failing.Replace(dir / "other.lang", "x", shared).ok);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"language.lang", "victim"}));
+}
+
+// A file handed to another program: each is new, made in the temporary
+// folder under the pattern, and holds the bytes.
+TEST(SafeFileWriter, TemporaryFilesAreNewAndWhole) {
+  CSafeFileWriter writer = CSafeFileWriter::System();
+  std::string first, second;
+  const std::string bytes(100000, 'm');
+  ASSERT_TRUE(writer.WriteTemporary("qltestXXXXXX.md", bytes, first).ok);
+  ASSERT_TRUE(writer.WriteTemporary("qltestXXXXXX.md", "two", second).ok);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(std::string(g_get_tmp_dir()) + "/qltest", 0), 0u) << first;
+  EXPECT_EQ(first.substr(first.size() - 3), ".md");
+  EXPECT_EQ(ReadFileText(first), bytes);
+  EXPECT_EQ(ReadFileText(second), "two");
+  std::remove(first.c_str());
+  std::remove(second.c_str());
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(SyncStormTest, AFileWithTheSameBytesIsNoConflict) {
   EXPECT_EQ(Inode("/n.md"), theirs);
   EXPECT_EQ(Files(), std::vector<std::string>{"n.md"});
   EXPECT_FALSE(window->ConflictBar().get_visible());
-  EXPECT_EQ(window->Notebook().last_change_time, 0);
+  EXPECT_EQ(window->Notebook().Document().ChangeTimes().last, 0);
 }
 
 // Replaced or appended to every 300 ms while the user types a key every

@@ -23,8 +23,9 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
-  ISavedDocument& document = *this;
-  saver = std::make_unique<CNoteSaver>(document, notes_base, clock);
+  saver = std::make_unique<CNoteSaver>(notebook.Document(), notes_base, clock);
+  // Before a note's text comes in: its images are found from its folder.
+  notebook.Document().signal_loading().connect([this]() { notebook.SetDocumentDirectory(NoteFolder(saver->NotePath())); });
   navigation.SetBasePath(notes_base);
   current_note_path = config["active_document"].asString();
 
@@ -73,8 +74,17 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 
   notebook.signal_link_activated().connect(sigc::mem_fun(*this, &CMainWindow::OnLinkActivated));
 
-  BuildInfoBars();
-  BuildReadOnlyBar();
+  CSaverBars::SHooks hooks;
+  hooks.open_note = [this]() { return open_note_path; };
+  hooks.save = [this]() { SaveDocument(); };
+  hooks.open_copy = [this](const std::string& copy) {
+    if (!OpenDocument(copy)) return false;
+    navigation.SelectPath(copy);
+    return true;
+  };
+  // Once: a listed copy is left alone.
+  hooks.copy_made = [this](const std::string& copy) { navigation.ShowNewNote(copy); };
+  bars = std::make_unique<CSaverBars>(*this, *saver, editor_column, std::move(hooks));
   editor_column.pack_start(note_export.Bar(), false, false);
   editor_column.pack_start(editor_scroll, true, true);
   ConnectSearch();
@@ -148,7 +158,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
       [this](GdkEvent* event) {
         if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE || event->type == GDK_TOUCH_BEGIN ||
             event->type == GDK_TOUCH_END)
-          last_input = g_get_monotonic_time();
+          notebook.Document().NoteInput(g_get_monotonic_time());
         return false;
       },
       false);
@@ -184,7 +194,7 @@ void CMainWindow::HandOnEarlyKeys() {
 
 bool CMainWindow::OnKeyEvent(GdkEventKey* event) {
   if (replaying_keys) return false;
-  last_input = g_get_monotonic_time();
+  notebook.Document().NoteInput(g_get_monotonic_time());
   if (!holding_keys) return false;
   early_keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   return true;

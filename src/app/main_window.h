@@ -13,12 +13,13 @@
 
 #include "app/colour_scheme_portal.h"
 #include "app/note_export.h"
+#include "app/saver_bars.h"
 #include "app/shortcuts.h"
 #include "app/style_choice.h"
 #include "document/main_loop_clock.h"
 #include "document/note_saver.h"
 #include "document/safe_file_writer.h"
-#include "document/saved_document.h"
+#include "document/note_document.h"
 #include "editor/notebook.h"
 #include "find/note_finder.h"
 #include "tree/navigation_view.h"
@@ -27,7 +28,7 @@
 // The one top-level window: sidebar, editor, search bar and pen toolbar.
 // Its editor is the document that the note saver keeps on disk; the window
 // shows the saver's states in its bars and asks its questions.
-class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost, private ISavedDocument {
+class CMainWindow : public Gtk::ApplicationWindow, public CTreeHost {
 public:
   explicit CMainWindow(const Glib::RefPtr<Gtk::Application>& application);
   ~CMainWindow() override;
@@ -106,17 +107,16 @@ public:
   CSafeFileWriter& NoteWriter() { return saver->Writer(); }
   // Shown while the open note cannot be saved, and after a conflict copy
   // was made (which it offers to open).
-  Gtk::InfoBar& SaveErrorBar() { return save_error_bar; }
-  Gtk::InfoBar& ConflictBar() { return conflict_bar; }
+  Gtk::InfoBar& SaveErrorBar() { return bars->SaveErrorBar(); }
+  Gtk::InfoBar& ConflictBar() { return bars->ConflictBar(); }
   // Shown while the open note is read-only, saying why.
-  Gtk::InfoBar& ReadOnlyBar() { return read_only_bar; }
-  const Gtk::Label& ReadOnlyLabel() const { return read_only_label; }
+  Gtk::InfoBar& ReadOnlyBar() { return bars->ReadOnlyBar(); }
+  const Gtk::Label& ReadOnlyLabel() const { return bars->ReadOnlyLabel(); }
   const std::string& ConflictCopyPath() const { return saver->ConflictCopyPath(); }
   // The conflict bar's choices: the editor's version goes over the note
   // and the other program's into the conflict copy, or the other way round.
   void KeepMine() { saver->KeepMine(); }
   void TakeTheirs() { saver->TakeTheirs(); }
-  static constexpr int kKeepMineResponse = 3, kTakeTheirsResponse = 4;
   // Versions from other programs counted since the conflict copy was made.
   int ExternalChanges() const { return saver->ExternalChanges(); }
   // Whether the editor holds the version the conflict copy keeps, with the
@@ -149,30 +149,11 @@ private:
   bool OnDelete(GdkEventAny* event);
   std::string NoteFile(const std::string& notePath);
   void ReplaceText(const std::string& text);
-  // The editor as the document the saver keeps on disk.
-  std::string SerializeText() const override;
-  void LoadText(const std::string& bytes, bool keepLine) override;
-  SChangeTimes ChangeTimes() const override;
-  void SetChangeTimes(const SChangeTimes& times) override;
-  void SetReadOnly(bool readOnly) override;
-  gint64 LastInput() const override { return last_input; }
   bool OnKeyEvent(GdkEventKey* event);
   void HandOnEarlyKeys();
   void ReleaseEarlyKeys();
-  // The bars that show the saver's states, following its signals.
-  void BuildInfoBars();
-  void BuildReadOnlyBar();
   // The absolute folder of a note path's file.
   std::string NoteFolder(const std::string& notePath);
-  void ShowSaveError(const std::string& cause, bool refused);
-  void HideSaveError();
-  void ShowConflict(const CNoteSaver::SConflict& conflict);
-  // The conflict bar's choices, before its other button, with the text
-  // above them.
-  void AddConflictChoices();
-  void OnSaveErrorResponse(int response);
-  void OnConflictResponse(int response);
-  bool ConfirmCloseWithoutSaving(const std::string& cause);
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
@@ -184,16 +165,9 @@ private:
   std::string open_note_path;
   std::string current_note_path;
   std::string notes_base;
-  Gtk::Button* keep_button = nullptr;
-  Gtk::Button* take_button = nullptr;
-  gint64 last_input = 0;  // monotonic time of the latest key or click
   // Keys typed before the first note is shown, handed on once it is.
   std::vector<GdkEvent*> early_keys;
   bool holding_keys = true, replaying_keys = false;
-  Gtk::InfoBar save_error_bar, conflict_bar;
-  Gtk::Label save_error_label, conflict_label;
-  Gtk::InfoBar read_only_bar;
-  Gtk::Label read_only_label;
   sigc::connection close_connection, autosave_connection;
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();
@@ -211,6 +185,9 @@ private:
   CNotebook notebook;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
   CMainLoopClock clock;
+  // The bars that show the saver's states, following its signals; they
+  // outlive the saver.
+  std::unique_ptr<CSaverBars> bars;
   // Made once the notes base is known; destroyed before the editor it saves.
   std::unique_ptr<CNoteSaver> saver;
   Glib::RefPtr<Gdk::Cursor> pen_cursors[4];

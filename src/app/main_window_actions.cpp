@@ -5,7 +5,7 @@
 #include <glib/gi18n.h>
 
 #include "app/main_window.h"
-#include "app/note_link.h"
+#include "document/note_link.h"
 #include "editor/document_format.h"
 
 void CMainWindow::OnAction(const std::string& name, int kind, int value) {

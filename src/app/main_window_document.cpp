@@ -1,5 +1,4 @@
-// Opening notes, and the editor as the document the note saver reads and
-// writes.
+// Opening notes.
 #include <glib/gi18n.h>
 #include <cstdio>
 
@@ -53,40 +52,3 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   saver->SetNotePath(notePath);
   if (finder) finder->OpenNoteChanged();
 }
-
-std::string CMainWindow::SerializeText() const {
-  return SerializeNote(source_buffer, source_buffer->begin(), source_buffer->end());
-}
-
-void CMainWindow::LoadText(const std::string& bytes, bool keepLine) {
-  const int line = source_buffer->get_insert()->get_iter().get_line();
-  source_buffer->begin_not_undoable_action();
-  EmptyBuffer(source_buffer);
-  // Before the text comes in: its images are found from the note's folder.
-  notebook.SetDocumentDirectory(NoteFolder(saver->NotePath()));
-  if (!bytes.empty()) {
-    Gtk::TextIter start = source_buffer->begin();
-    DeserializeNote(source_buffer, start, bytes);
-  }
-  source_buffer->end_not_undoable_action();
-  if (keepLine && line < source_buffer->get_line_count())
-    source_buffer->place_cursor(source_buffer->get_iter_at_line(line));
-  else if (keepLine)
-    source_buffer->place_cursor(source_buffer->end());
-  else
-    source_buffer->place_cursor(source_buffer->begin());
-}
-
-ISavedDocument::SChangeTimes CMainWindow::ChangeTimes() const {
-  SChangeTimes times;
-  times.first = notebook.first_change_time;
-  times.last = notebook.last_change_time;
-  return times;
-}
-
-void CMainWindow::SetChangeTimes(const SChangeTimes& times) {
-  notebook.first_change_time = times.first;
-  notebook.last_change_time = times.last;
-}
-
-void CMainWindow::SetReadOnly(bool readOnly) { notebook.set_editable(!readOnly); }

@@ -1,6 +1,7 @@
 #include "app/note_export.h"
 
 #include "app/pdf_fonts.h"
+#include "document/safe_file_writer.h"
 
 #include <glib/gi18n.h>
 #include <glib-unix.h>
@@ -79,41 +80,34 @@ void CNoteExport::Show(const Glib::ustring& text, Gtk::MessageType type, bool bu
 
 void CNoteExport::Export(const std::string& text, const SExportTarget& target, const std::string& directory) {
   if (!target.pdf) {
-    FILE* out = std::fopen(target.file.c_str(), "wb");
-    bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    int error = errno;
-    if (out && std::fclose(out) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (ok)
+    CSafeFileWriter::SOptions plain;
+    plain.plain = true;
+    const CSafeFileWriter::SResult result = CSafeFileWriter::System().Replace(target.file, text, plain);
+    if (result.ok)
       Show(Glib::ustring::compose(_("Exported to %1"), target.file), Gtk::MESSAGE_INFO, false);
     else
-      Show(Glib::ustring::compose(_("Could not export to %1: %2"), target.file, g_strerror(error)), Gtk::MESSAGE_ERROR, false);
+      Show(Glib::ustring::compose(_("Could not export to %1: %2"), target.file, g_strerror(result.cause)),
+           Gtk::MESSAGE_ERROR, false);
     finished.emit();
     return;
   }
 
   // Created exclusively in the temporary directory: no other program can
   // have put a file or a link there first.
-  gchar* temporary = nullptr;
-  GError* error = nullptr;
-  gint fd = g_file_open_tmp("qlexportXXXXXX.md", &temporary, &error);
-  if (fd < 0) {
-    std::printf("Exporting to PDF (temporary file: %s): failure (%d). Temporary file not deleted.\n", "", -1);
-    std::fflush(stdout);
-    Show(Glib::ustring::compose(_("Could not export to PDF: %1"), error->message), Gtk::MESSAGE_ERROR, false);
-    g_error_free(error);
-    finished.emit();
-    return;
-  }
   CPdfFonts fonts;
   std::vector<SMissingCharacter> missing;
   std::string convert = fonts.StandIn(text, missing);
-  bool written = write(fd, convert.data(), convert.size()) == ssize_t(convert.size());
-  close(fd);
+  std::string temporary;
+  const CSafeFileWriter::SResult made = CSafeFileWriter::System().WriteTemporary("qlexportXXXXXX.md", convert, temporary);
+  if (temporary.empty()) {
+    std::printf("Exporting to PDF (temporary file: %s): failure (%d). Temporary file not deleted.\n", "", -1);
+    std::fflush(stdout);
+    Show(Glib::ustring::compose(_("Could not export to PDF: %1"), made.error), Gtk::MESSAGE_ERROR, false);
+    finished.emit();
+    return;
+  }
+  const bool written = made.ok;
   auto* run = new Job{this, temporary, target.file, "", 0, false, false, std::move(missing)};
-  g_free(temporary);
   if (!written) run->errors = _("The temporary file could not be written.");
 
   // An argument vector, no shell: any file name reaches pandoc as it is.
@@ -126,6 +120,7 @@ void CNoteExport::Export(const std::string& text, const SExportTarget& target, c
   argv.push_back(nullptr);
   GPid pid = 0;
   gint errors = -1;
+  GError* error = nullptr;
   const char* where = directory.empty() ? nullptr : directory.c_str();
   if (!written || !g_spawn_async_with_pipes(where, argv.data(), nullptr,
                                             GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,

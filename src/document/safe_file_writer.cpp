@@ -1,6 +1,7 @@
 #include "document/safe_file_writer.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +17,46 @@ const std::string kTempSuffix = ".tmp";
 
 std::string Describe(const char* what, const std::string& path) {
   return std::string(what) + " '" + path + "': " + std::strerror(errno ? errno : EIO);
+}
+
+// Records a failure with errno's cause.
+void Fail(CSafeFileWriter::SResult& result, const char* what, const std::string& path) {
+  result.cause = errno ? errno : EIO;
+  result.error = Describe(what, path);
+}
+
+// Writes all of `bytes`, however short the single writes; false when one
+// takes nothing (errno tells why).
+bool WriteAll(const CSafeFileWriter& writer, const std::string& bytes, FILE* file) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    errno = 0;
+    size_t wrote = writer.write(bytes.data() + done, bytes.size() - done, file);
+    if (wrote == 0) return false;
+    done += wrote;
+  }
+  return true;
+}
+
+// Writes the file itself: an export to a file the user named.
+CSafeFileWriter::SResult WritePlain(const CSafeFileWriter& writer, const std::string& path, const std::string& bytes) {
+  CSafeFileWriter::SResult result;
+  const std::string target = ResolveLinks(path);
+  errno = 0;
+  FILE* file = writer.open(target.c_str());
+  if (!file) {
+    Fail(result, "cannot create", target);
+    return result;
+  }
+  bool ok = WriteAll(writer, bytes, file);
+  if (!ok) Fail(result, "cannot write", target);
+  errno = 0;
+  if (writer.close(file) != 0 && ok) {
+    Fail(result, "cannot close", target);
+    ok = false;
+  }
+  result.ok = ok;
+  return result;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -103,23 +144,37 @@ CSafeFileWriter CSafeFileWriter::System() {
 
 CSafeFileWriter::SResult CSafeFileWriter::Replace(const std::string& path, const std::string& bytes,
                                                   const SOptions& options) const {
+  if (options.plain) return WritePlain(*this, path, bytes);
   SResult result;
-  const std::string target = ResolveLinks(path);
-  const std::string temp = target + kTempSuffix;
+  const bool shared = options.shared_directory;
+  const std::string target = shared ? path : ResolveLinks(path);
+  std::string temp = target + kTempSuffix;
   const std::string like = options.like.empty() ? target : ResolveLinks(options.like);
   struct stat old;
-  const bool hadFile = ::stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool hadFile = (shared ? ::lstat(like.c_str(), &old) : ::stat(like.c_str(), &old)) == 0 && S_ISREG(old.st_mode);
 
-  // A link left at the temporary name is removed, never followed.
-  struct stat planted;
-  if (::lstat(temp.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) ::unlink(temp.c_str());
+  FILE* file = nullptr;
   errno = 0;
-  FILE* file = open(temp.c_str());
+  if (shared) {
+    // Made exclusively under a name nobody knew in advance.
+    temp = target + ".XXXXXX";
+    int fd = ::mkstemp(&temp[0]);
+    file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !file) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+    }
+  } else {
+    // A link left at the temporary name is removed, never followed.
+    struct stat planted;
+    if (::lstat(temp.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) ::unlink(temp.c_str());
+    errno = 0;
+    file = open(temp.c_str());
+  }
   if (!file) {
-    result.error = Describe("cannot create", temp);
+    Fail(result, "cannot create", temp);
     return result;
   }
-  bool ok = true;
   if (hadFile) {
     int fd = fileno(file);
     struct stat made;
@@ -132,28 +187,22 @@ CSafeFileWriter::SResult CSafeFileWriter::Replace(const std::string& path, const
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) result.warning = Describe("cannot keep the mode of", target);
     if (!CopyUserAttributes(like, fd)) result.warning = Describe("cannot keep the attributes of", target);
+  } else if (options.mode != 0 && ::fchmod(fileno(file), options.mode) != 0) {
+    result.warning = Describe("cannot set the mode of", target);
   }
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    errno = 0;
-    size_t wrote = write(bytes.data() + done, bytes.size() - done, file);
-    if (wrote == 0) {
-      result.error = Describe("cannot write", temp);
-      ok = false;
-    }
-    done += wrote;
-  }
+  bool ok = WriteAll(*this, bytes, file);
+  if (!ok) Fail(result, "cannot write", temp);
   if (ok) {
     errno = 0;
     if (sync(file) != 0) {
-      result.error = Describe("cannot flush", temp);
+      Fail(result, "cannot flush", temp);
       ok = false;
     }
   }
   if (ok) result.written = note_sync::IdentityOf(fileno(file));
   errno = 0;
   if (close(file) != 0 && ok) {
-    result.error = Describe("cannot close", temp);
+    Fail(result, "cannot close", temp);
     ok = false;
   }
   if (ok && options.check && note_sync::ReadIdentity(target) != options.expected) {
@@ -165,7 +214,7 @@ CSafeFileWriter::SResult CSafeFileWriter::Replace(const std::string& path, const
     errno = 0;
     if ((options.exclusive ? rename_new : rename)(temp.c_str(), target.c_str()) != 0) {
       result.exists = options.exclusive && errno == EEXIST;
-      result.error = Describe(result.exists ? "already there:" : "cannot replace", target);
+      Fail(result, result.exists ? "already there:" : "cannot replace", target);
       ok = false;
     }
   }
@@ -189,4 +238,35 @@ bool CSafeFileWriter::Write(const std::string& path, const std::string& bytes, s
   SResult result = Replace(path, bytes, SOptions());
   if (!result.ok) error = result.error;
   return result.ok;
+}
+
+CSafeFileWriter::SResult CSafeFileWriter::WriteTemporary(const std::string& pattern, const std::string& bytes,
+                                                         std::string& path) const {
+  SResult result;
+  gchar* name = nullptr;
+  GError* error = nullptr;
+  gint fd = g_file_open_tmp(pattern.c_str(), &name, &error);
+  if (fd < 0) {
+    result.error = error ? error->message : "cannot create a temporary file";
+    if (error) g_error_free(error);
+    return result;
+  }
+  path = name;
+  g_free(name);
+  errno = 0;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    Fail(result, "cannot write", path);
+    ::close(fd);
+    return result;
+  }
+  bool ok = WriteAll(*this, bytes, file);
+  if (!ok) Fail(result, "cannot write", path);
+  errno = 0;
+  if (close(file) != 0 && ok) {
+    Fail(result, "cannot close", path);
+    ok = false;
+  }
+  result.ok = ok;
+  return result;
 }

@@ -1,4 +1,4 @@
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 #include "drawing/pen_input.h"
 
 #include <glib.h>

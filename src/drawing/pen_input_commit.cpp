@@ -1,6 +1,6 @@
 // Where pen input changes the note: committing a stroke, erasing and
 // selecting.
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 #include <glib.h>
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "document/safe_file_writer.h"
 #include "editor/fence_languages.h"
 
 namespace {
@@ -45,65 +46,51 @@ std::string GenerateCodeBlockLanguage(const std::set<std::string>& wanted, const
   const std::string file = directory + "/markdownlisting.lang";
   if (access(file.c_str(), R_OK) == 0) return directory;
 
-  // Written beside the file and renamed over it once complete: a file cut
-  // short (a full disk, two starts at once) would be reused by every later
-  // start, and the name is never opened, so a link planted there in the
-  // shared directory is replaced rather than followed.
-  std::string temporary = file + ".XXXXXX";
-  int fd = mkstemp(&temporary[0]);
-  FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!out) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temporary.c_str());
-    }
-    std::printf("Failed to create a language definition for syntax highlighting data.\n");
-    return "";
-  }
-  fchmod(fd, 0644);  // later starts of other users read it too
   // In the toolkit's order, as a file of all languages would list them.
   std::vector<std::string> ids;
   auto manager = Gsv::LanguageManager::get_default();
   for (const auto& id : manager->get_language_ids())
     if (wanted.count(id) && InstalledLanguages().count(id)) ids.push_back(id);
 
-  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n", out);
-  std::fputs("<language id=\"markdownlisting\" name=\"Markdown Code Listing\" version=\"2.0\" hidden=\"true\">\n"
-             " <definitions>\n",
-             out);
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                     "<language id=\"markdownlisting\" name=\"Markdown Code Listing\" version=\"2.0\" hidden=\"true\">\n"
+                     " <definitions>\n";
   for (const auto& id : ids) {
-    const char* s = id.c_str();
-    std::fprintf(out, "  <context id=\"proxy-%s\" class=\"no-spell-check mono\">\n", s);
-    std::fprintf(out, "   <start>^(```\\s*)(%s(\\s.*)?)$</start>\n", s);
-    std::fputs("   <end>^(```)$</end>\n", out);
-    std::fprintf(out, "   <include>\n    <context id=\"proxy-%s-contents\" extend-parent=\"false\">\n", s);
-    std::fputs("    <start></start>\n", out);
-    std::fprintf(out, "    <include>\n     <context ref=\"%s:%s\" />\n    </include>\n", s, s);
-    std::fputs("    </context>\n"
-               "    <context sub-pattern=\"1\" where=\"start\" style-ref=\"markdown:tag\" class=\"cbstart invis\" />\n"
-               "    <context sub-pattern=\"2\" where=\"start\" style-ref=\"markdown:known-lang\" class=\"cbtag\" />\n"
-               "    <context sub-pattern=\"1\" where=\"end\" style-ref=\"markdown:tag\" class=\"cbend invis\" />\n"
-               "   </include>\n  </context>\n",
-               out);
+    text += "  <context id=\"proxy-" + id + "\" class=\"no-spell-check mono\">\n";
+    text += "   <start>^(```\\s*)(" + id + "(\\s.*)?)$</start>\n";
+    text += "   <end>^(```)$</end>\n";
+    text += "   <include>\n    <context id=\"proxy-" + id + "-contents\" extend-parent=\"false\">\n";
+    text += "    <start></start>\n";
+    text += "    <include>\n     <context ref=\"" + id + ":" + id + "\" />\n    </include>\n";
+    text += "    </context>\n"
+            "    <context sub-pattern=\"1\" where=\"start\" style-ref=\"markdown:tag\" class=\"cbstart invis\" />\n"
+            "    <context sub-pattern=\"2\" where=\"start\" style-ref=\"markdown:known-lang\" class=\"cbtag\" />\n"
+            "    <context sub-pattern=\"1\" where=\"end\" style-ref=\"markdown:tag\" class=\"cbend invis\" />\n"
+            "   </include>\n  </context>\n";
   }
-  std::fputs("  <context id=\"proxy-fallback\" class=\"no-spell-check mono\" style-ref=\"markdown:code\">\n"
-             "   <start>^(```\\s*)(.*)$</start>\n"
-             "   <end>^(```)$</end>\n"
-             "   <include>\n"
-             "     <context sub-pattern=\"1\" where=\"start\" style-ref=\"markdown:tag\" class=\"cbstart invis\" />\n"
-             "     <context sub-pattern=\"2\" where=\"start\" style-ref=\"markdown:unknown-lang\" class=\"cbtag\" />\n"
-             "     <context sub-pattern=\"1\" where=\"end\" style-ref=\"markdown:tag\" class=\"cbend invis\" />\n"
-             "   </include>\n  </context>\n",
-             out);
-  std::fputs("  <context id=\"markdownlisting\">\n   <include>\n", out);
-  for (const auto& id : ids) std::fprintf(out, "    <context ref=\"proxy-%s\"/>\n", id.c_str());
-  std::fputs("    <context ref=\"proxy-fallback\"/>\n", out);
-  std::fputs("   </include>\n  </context>", out);
-  std::fputs(" </definitions>\n</language>\n", out);
-  bool written = !std::ferror(out) && std::fflush(out) == 0;
-  written = std::fclose(out) == 0 && written;
-  if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
-    unlink(temporary.c_str());
+  text += "  <context id=\"proxy-fallback\" class=\"no-spell-check mono\" style-ref=\"markdown:code\">\n"
+          "   <start>^(```\\s*)(.*)$</start>\n"
+          "   <end>^(```)$</end>\n"
+          "   <include>\n"
+          "     <context sub-pattern=\"1\" where=\"start\" style-ref=\"markdown:tag\" class=\"cbstart invis\" />\n"
+          "     <context sub-pattern=\"2\" where=\"start\" style-ref=\"markdown:unknown-lang\" class=\"cbtag\" />\n"
+          "     <context sub-pattern=\"1\" where=\"end\" style-ref=\"markdown:tag\" class=\"cbend invis\" />\n"
+          "   </include>\n  </context>\n";
+  text += "  <context id=\"markdownlisting\">\n   <include>\n";
+  for (const auto& id : ids) text += "    <context ref=\"proxy-" + id + "\"/>\n";
+  text += "    <context ref=\"proxy-fallback\"/>\n";
+  text += "   </include>\n  </context>";
+  text += " </definitions>\n</language>\n";
+
+  // Renamed over the file once complete: a file cut short (a full disk,
+  // two starts at once) would be reused by every later start. The
+  // directory is shared, so the temporary name is made unknown in advance
+  // and a link planted at the name is replaced rather than followed; later
+  // starts of other users read the file too.
+  CSafeFileWriter::SOptions options;
+  options.shared_directory = true;
+  options.mode = 0644;
+  if (!CSafeFileWriter::System().Replace(file, text, options).ok) {
     std::printf("Failed to create a language definition for syntax highlighting data.\n");
     return "";
   }

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "drawing/bound_drawing.h"
-#include "editor/drawing_link.h"
+#include "document/drawing_link.h"
+#include "document/note_document.h"
 #include "editor/notebook.h"
 #include "ink/drawing_model.h"
 
@@ -176,6 +177,13 @@ void RegisterNoteFormats(CNotebook& notebook) {
   gtk_text_buffer_register_serialize_format(buffer, kPrivate, SerializePrivate, nullptr, nullptr);
   gtk_text_buffer_register_deserialize_format(buffer, kPrivate, Deserialize, &notebook, nullptr);
   gtk_text_buffer_register_serialize_format(buffer, kPlain, SerializePlain, nullptr, nullptr);
+  Glib::RefPtr<Gtk::TextBuffer> text = notebook.SourceBuffer();
+  notebook.Document().SetFormat({[buffer](const Gtk::TextIter& start, const Gtk::TextIter& end) {
+                                   return Serialize(buffer, start.gobj(), end.gobj(), false);
+                                 },
+                                 [text](Gtk::TextIter& where, const std::string& bytes) {
+                                   return DeserializeNote(text, where, bytes);
+                                 }});
 }
 
 std::string SerializeNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
@@ -186,8 +194,7 @@ std::string SerializeNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk
 }
 
 void EmptyBuffer(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
-  buffer->remove_all_tags(buffer->begin(), buffer->end());
-  buffer->set_text("");
+  CNoteDocument::Empty(buffer);
 }
 
 bool DeserializeNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, Gtk::TextIter& where, const std::string& bytes) {

@@ -34,9 +34,7 @@ struct SNoteExcerpt {
 SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
                          const Gtk::TextIter& end);
 
-// Empties the buffer. Deleting text that still carries many tag toggles
-// (a long highlighted note) costs seconds in the toolkit; without the
-// tags it takes milliseconds.
+// Empties the buffer, as CNoteDocument::Empty does.
 void EmptyBuffer(const Glib::RefPtr<Gtk::TextBuffer>& buffer);
 
 // Inserts note bytes at `where` through the registered deserialiser.

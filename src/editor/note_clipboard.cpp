@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/safe_file_writer.h"
 #include "editor/document_format.h"
 #include "editor/notebook.h"
 
@@ -174,12 +175,14 @@ std::string StorePastedImage(CNotebook& notebook, GdkPixbuf* image) {
   gchar* png = nullptr;
   gsize size = 0;
   GError* error = nullptr;
-  if (gdk_pixbuf_save_to_buffer(image, &png, &size, "png", &error, nullptr))
-    g_file_set_contents(path, png, gssize(size), &error);
-  if (error) {
-    std::fprintf(stderr, "WARNING: pasted image not saved to %s: %s\n", path, error->message);
-    g_error_free(error);
+  std::string failure;
+  if (!gdk_pixbuf_save_to_buffer(image, &png, &size, "png", &error, nullptr)) {
+    failure = error ? error->message : "cannot encode the picture";
+    if (error) g_error_free(error);
+  } else {
+    CSafeFileWriter::System().Write(path, std::string(png, size), failure);
   }
+  if (!failure.empty()) std::fprintf(stderr, "WARNING: pasted image not saved to %s: %s\n", path, failure.c_str());
   g_free(png);
   g_free(path);
   return "![](" + relative + ") ";

@@ -1,12 +1,16 @@
 #include "editor/notebook.h"
 
+#include "document/note_document.h"
 #include "drawing/ink_shade.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
 #include "editor/document_format.h"
 #include "editor/undo_manager.h"
 
-CNotebook::CNotebook() {}
+CNotebook::CNotebook()
+    : document(std::make_unique<CNoteDocument>(Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer()))) {
+  document->signal_read_only().connect([this](bool readOnly) { set_editable(!readOnly); });
+}
 
 CNotebook::~CNotebook() {
   // The toolkit's teardown still emits these; the members are gone by then.
@@ -17,7 +21,7 @@ CNotebook::~CNotebook() {
 }
 
 void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow) {
-  source_buffer = Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer());
+  source_buffer = document->Buffer();
 
   schemes = Gsv::StyleSchemeManager::create();
   schemes->set_search_path({resourcePath + "/sourceview/", resourcePath + "/data/styles/"});
@@ -164,12 +168,16 @@ void CNotebook::ConnectSignals() {
       true);
   source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { NoteFences(start, end, true); },
                                         true);
-  source_buffer->signal_changed().connect([this]() { NoteChange(); }, true);
+  source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true);
   source_buffer->signal_highlight_updated().connect(sigc::mem_fun(*this, &CNotebook::OnHighlightUpdated), true);
   source_buffer->property_cursor_position().signal_changed().connect([this]() {
     if (!source_buffer->get_has_selection()) ScheduleCursorMove();
   });
 }
+
+void CNotebook::SetDocumentDirectory(const std::string& directory) { document->SetDirectory(directory); }
+
+const std::string& CNotebook::DocumentDirectory() const { return document->Directory(); }
 
 void CNotebook::SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor) {
   if (auto window = get_window(Gtk::TEXT_WINDOW_TEXT)) window->set_cursor(cursor);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "document/note_document.h"
 #include "drawing/pen_state.h"
 #include "editor/undo_history.h"
 
@@ -26,8 +27,10 @@ public:
   // With `languageNow` false the markdown language is compiled only when
   // the first text comes in, so a window shows before paying for it.
   void Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow = true);
-  void SetDocumentDirectory(const std::string& directory) { document_directory = directory; }
-  const std::string& DocumentDirectory() const { return document_directory; }
+  // The note the view shows: its buffer, change times and read-only state.
+  CNoteDocument& Document() { return *document; }
+  void SetDocumentDirectory(const std::string& directory);
+  const std::string& DocumentDirectory() const;
   void SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor);
   // Counts the times the text was put in anew outside the user's editing
   // (a note loaded, or read again): work asked for on the old text, such
@@ -112,16 +115,6 @@ public:
 
   guint last_key_state = 0;
   guint last_key = 0;
-  // Monotonic times (g_get_monotonic_time) of the latest and the first
-  // change not yet saved; the last is 0 when there is none. Saving clears
-  // the last, which the next change then restarts with the first.
-  gint64 last_change_time = 0;
-  gint64 first_change_time = 0;
-  void NoteChange() {
-    const gint64 now = g_get_monotonic_time();
-    if (last_change_time == 0) first_change_time = now;
-    last_change_time = now;
-  }
   // Colours the tags take from the view's style, again when it changes.
   void RestyleTags();
   void on_style_updated() override;
@@ -181,6 +174,7 @@ private:
   bool SwitchListing();
 
   sigc::signal<void, Glib::ustring> link_activated;
+  std::unique_ptr<CNoteDocument> document;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
   Glib::RefPtr<Gsv::LanguageManager> language_manager;
   Gtk::DrawingArea overlay;
@@ -188,7 +182,6 @@ private:
   std::unique_ptr<CPenInput> pen_input;
   bool pen_editing = false;  // a stroke commit changes the text
   bool verbatim = false;     // note text goes in as it stands
-  std::string document_directory;
   unsigned text_generation = 0;
   bool full_rendering = true;
   class CToggleIndex* toggle_index = nullptr;

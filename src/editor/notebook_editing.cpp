@@ -1,5 +1,5 @@
 // Editing aids: list continuation, search and link lookup.
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 #include "editor/list_marker.h"
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"

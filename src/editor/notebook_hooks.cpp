@@ -2,10 +2,11 @@
 // code and gives it what it needs of the editor.
 #include <gtksourceview/gtksource.h>
 
+#include "document/note_document.h"
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"
 #include "ink/drawing_edit.h"
@@ -52,7 +53,7 @@ public:
     }
     return false;
   }
-  void Changed() override { notebook.NoteChange(); }
+  void Changed() override { notebook.Document().NoteChange(g_get_monotonic_time()); }
   void PenEdit(const std::function<void()>& edit) override {
     notebook.source_buffer->begin_user_action();
     notebook.pen_editing = true;
@@ -179,5 +180,5 @@ void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo)
   CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
   if (!change || !drawing) return;
   drawing->Model().Apply(*change->edit, undo);
-  NoteChange();
+  document->NoteChange(g_get_monotonic_time());
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "editor/notebook.h"
-#include "editor/percent_decode.h"
+#include "document/percent_decode.h"
 
 namespace {
 

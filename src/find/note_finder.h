@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/missing_link_bar.h"
+#include "find/missing_link_bar.h"
 #include "find/backlinks_button.h"
 #include "find/quick_switcher.h"
 #include "find/recent_notes.h"

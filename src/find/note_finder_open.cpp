@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/note_link.h"
+#include "document/note_link.h"
 #include "editor/notebook.h"
 #include "find/match_locator.h"
 #include "find/note_finder.h"

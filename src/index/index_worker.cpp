@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/note_link.h"
+#include "document/note_link.h"
 #include "index/index_updater.h"
 #include "tree/tree_rules.h"
 

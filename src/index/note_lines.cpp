@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/drawing_link.h"
+#include "document/drawing_link.h"
 #include "index/text_fold.h"
 
 namespace note_lines {

@@ -1,6 +1,6 @@
 #include "index/note_links.h"
 
-#include "app/note_link.h"
+#include "document/note_link.h"
 
 namespace note_links {
 

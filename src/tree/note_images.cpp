@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "editor/percent_decode.h"
+#include "document/percent_decode.h"
 
 namespace {
 

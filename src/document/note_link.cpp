@@ -1,10 +1,10 @@
-#include "app/note_link.h"
+#include "document/note_link.h"
 
 #include <glib.h>
 
 #include <vector>
 
-#include "editor/percent_decode.h"
+#include "document/percent_decode.h"
 
 namespace note_link {
 

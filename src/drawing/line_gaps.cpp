@@ -1,4 +1,4 @@
-#include "editor/line_gaps.h"
+#include "drawing/line_gaps.h"
 
 int OffLineGaps(Gtk::TextView& view, int y) {
   Gtk::TextIter line;

@@ -1,6 +1,6 @@
 // The conflict bar: where the user's version is, how many changes came
 // from elsewhere, and, while the run lasts, "Keep mine" and "Take theirs".
-#include "app/main_window.h"
+#include "app/saver_bars.h"
 
 #include <glib/gi18n.h>
 
@@ -10,7 +10,7 @@ Glib::ustring Quoted(const std::string& notePath) { return "\u201c" + Glib::Mark
 
 }  // namespace
 
-void CMainWindow::AddConflictChoices() {
+void CSaverBars::AddConflictChoices() {
   keep_button = conflict_bar.add_button(_("_Keep mine"), kKeepMineResponse);
   take_button = conflict_bar.add_button(_("_Take theirs"), kTakeTheirsResponse);
   auto* actions = dynamic_cast<Gtk::ButtonBox*>(conflict_bar.get_action_area());
@@ -30,7 +30,7 @@ void CMainWindow::AddConflictChoices() {
   }
 }
 
-void CMainWindow::ShowConflict(const CNoteSaver::SConflict& conflict) {
+void CSaverBars::ShowConflict(const CNoteSaver::SConflict& conflict) {
   if (!conflict.shown) {
     conflict_bar.hide();
     return;

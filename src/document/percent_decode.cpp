@@ -1,4 +1,4 @@
-#include "editor/percent_decode.h"
+#include "document/percent_decode.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/missing_link_bar.h"
+#include "find/missing_link_bar.h"
 
 #include <glib/gi18n.h>
 

@@ -1,4 +1,4 @@
-#include "editor/drawing_link.h"
+#include "document/drawing_link.h"
 
 namespace {
 
