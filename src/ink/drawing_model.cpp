@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ink/cell_key.h"
+#include "ink/selection_rules.h"
 
 int CDrawingModel::Observe(Observer observer) {
   observers.emplace_back(next_observer, std::move(observer));
@@ -163,6 +164,7 @@ std::vector<std::pair<int, CStroke>> CDrawingModel::RemoveSelected() {
   if (removed.empty()) return removed;
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
+  lifted = false;
   ForgetIndex();
   SDrawingChange change{SDrawingChange::STROKES};
   Changed(change);
@@ -183,6 +185,8 @@ void CDrawingModel::Apply(const SDrawingEdit& edit, bool undo) {
   if (undo) {
     size_t keep = strokes.size() >= edit.added.size() ? strokes.size() - edit.added.size() : 0;
     strokes.resize(keep);
+    for (const auto& r : edit.replaced)
+      if (r.index < int(strokes.size())) strokes[size_t(r.index)] = r.before;
     if (edit.shift_x != 0 || edit.shift_y != 0) strokes = edit.before;
     for (auto r = edit.removed.rbegin(); r != edit.removed.rend(); ++r)
       strokes.insert(strokes.begin() + std::min<long>(r->first, long(strokes.size())), r->second);
@@ -192,12 +196,15 @@ void CDrawingModel::Apply(const SDrawingEdit& edit, bool undo) {
     for (const auto& r : edit.removed)
       if (r.first < int(strokes.size())) strokes.erase(strokes.begin() + r.first);
     shift(edit.shift_x, edit.shift_y);
+    for (const auto& r : edit.replaced)
+      if (r.index < int(strokes.size())) strokes[size_t(r.index)] = r.after;
     strokes.insert(strokes.end(), edit.added.begin(), edit.added.end());
     width = edit.new_width;
     height = edit.new_height;
   }
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
+  lifted = false;
   ForgetIndex();
   SDrawingChange change{SDrawingChange::REPLACED};
   Changed(change);
@@ -223,6 +230,7 @@ void CDrawingModel::Unselect() {
   for (CStroke& s : strokes) s.ClearSelection();
   if (!has_selection) return;
   has_selection = false;
+  lifted = false;
   Notify(SDrawingChange{SDrawingChange::SELECTION});
 }
 
@@ -236,7 +244,7 @@ void CDrawingModel::Render(cairo_t* cr, double scale) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_fill(cr);
   cairo_restore(cr);
-  if (has_selection) {
+  if (has_selection && !lifted) {
     for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0);
     // Fade the halos to 30 % before the strokes go over them.
     cairo_save(cr);
@@ -246,6 +254,7 @@ void CDrawingModel::Render(cairo_t* cr, double scale) {
     cairo_fill(cr);
     cairo_restore(cr);
   }
-  for (const CStroke& s : strokes) s.Render(cr, 1, 0, 0);
+  for (const CStroke& s : strokes)
+    if (!lifted || s.selected.empty() || !selection_rules::IsSelected(s)) s.Render(cr, 1, 0, 0);
   cairo_restore(cr);
 }

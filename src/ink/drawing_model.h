@@ -76,6 +76,23 @@ public:
   std::vector<std::pair<int, CStroke>> RemoveSelected();
   // Takes a pen gesture's change back, or makes it again.
   void Apply(const SDrawingEdit& edit, bool undo);
+  // Acting on the selection (drawing_model_selection.cpp). A stroke is
+  // selected when any of its points is.
+  // The bounds of the selected strokes grown by their widths; false when
+  // nothing is selected.
+  bool SelectionBounds(float& x0, float& x1, float& y0, float& y1);
+  // Copies of the selected strokes, without their selection.
+  std::vector<CStroke> SelectedStrokes();
+  // Changes every selected stroke, which stays selected, and grows the
+  // drawing so that nothing is clipped: right and down, and left or up
+  // by moving every stroke (as Resize does). The edit takes it back; it
+  // is empty when nothing was selected.
+  SDrawingEdit EditSelected(const std::function<void(CStroke&)>& change);
+  // While lifted, the picture leaves the selected strokes out: whoever
+  // drags them shows them where they go.
+  void Lift(bool on);
+  bool Lifted() const { return lifted; }
+
   // Selects the points inside a rectangle, x0 <= x1, y0 <= y1.
   void Select(float x0, float x1, float y0, float y1);
   void Unselect();
@@ -130,6 +147,7 @@ private:
   int width = 1;
   int height = 1;
   bool has_selection = false;
+  bool lifted = false;
   std::vector<CStroke> strokes;
   // A payload whose strokes are not decoded yet: only what is drawn or
   // edited pays for decoding, so a long note opens quickly.
