@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "drawing/pen_input.h"
 #include "app/note_link.h"
 #include "editor/document_format.h"
 
@@ -18,6 +19,8 @@ void CMainWindow::OnAction(const std::string& name, int kind, int value) {
       color[1] = g;
       color[2] = b;
       color[3] = 1.0f;
+      // Selected ink takes the colour too.
+      notebook.Pen().RecolourSelection(color);
       break;
     }
     case 1:

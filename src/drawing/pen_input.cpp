@@ -78,6 +78,10 @@ bool CPenInput::OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->set_dash(std::vector<double>{2.0, 2.0}, 0);
     cr->stroke();
     cr->restore();
+  } else if (state.pen_operation == 0 || state.pen_operation == 4) {
+    int ox, oy;
+    BufferOrigin(ox, oy);
+    PaintSelectionBounds(cr, ox, oy);
   }
   return true;
 }
@@ -121,6 +125,12 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
       break;
     case 3:
       if (event.repeated) return true;
+      // On the selection's bounds or a handle: the drag moves or resizes
+      // the selected strokes; elsewhere a new box.
+      if (editor.Editable() && StartSelectionDrag(bx, by)) {
+        state.pen_operation = 4;
+        break;
+      }
       state.box_start[0] = state.box_end[0] = bx;
       state.box_start[1] = state.box_end[1] = by;
       state.pen_operation = 3;
@@ -162,6 +172,17 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
   }
   switch (state.pen_operation) {
     case 0: {
+      if (state.device_modes.ModeOf(event.device) == 3) {
+        const char* cursor = selection_rules::CursorFor(GripUnder(bx, by));
+        if (*cursor) {
+          editor.ShowCursor(cursor);
+          grip_hover = true;
+        } else if (grip_hover) {
+          state.cursor_refresh = true;
+          grip_hover = false;
+        }
+        break;
+      }
       // Only where a click would open the link.
       if (!event.control && state.device_modes.ModeOf(event.device) == 0) {
         Gtk::TextIter at = IterAtLocation(editor.View(), int(bx), int(by));
@@ -211,6 +232,9 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
       state.box_end[1] = by;
       break;
     }
+    case 4:
+      DragSelection(bx, by);
+      break;
     default:
       break;
   }
@@ -249,5 +273,7 @@ void CPenInput::FinishGesture(double bx, double by) {
     CommitStroke();
   } else if (op == 2) {
     FinishErasing();
+  } else if (op == 4) {
+    FinishSelectionDrag(bx, by);
   }
 }

@@ -100,7 +100,8 @@ SDrawingEdit CDrawingModel::EditSelected(const std::function<void(CStroke&)>& ch
   edit.new_height = height;
   lifted = false;
   ForgetIndex();
-  SDrawingChange note{SDrawingChange::STROKES};
+  // The size may have changed too: the picture is made again.
+  SDrawingChange note{SDrawingChange::REPLACED};
   Changed(note);
   Notify(note);
   return edit;
