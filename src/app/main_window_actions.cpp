@@ -78,21 +78,36 @@ void CMainWindow::EndSession() {
   saver->EndSession();
 }
 
+void CMainWindow::ApplyPressureCurve() {
+  const std::string* stored = nullptr;
+  std::string name;
+  if (config.isMember("pressure_curve")) {
+    if (config["pressure_curve"].isString()) name = config["pressure_curve"].asString();
+    stored = &name;
+  }
+  notebook.pressure_curve = pen_rules::PressureCurveNamed(stored);
+}
+
 void CMainWindow::OpenPreferences() {
   auto builder = Gtk::Builder::create_from_file(resource_path + "/data/preferences.glade");
   Gtk::Dialog* dialog = nullptr;
   Gtk::FileChooserButton* basePath = nullptr;
   Gtk::CheckButton* headerBar = nullptr;
   Gtk::CheckButton* highlightProxy = nullptr;
+  Gtk::ComboBoxText* pressure = nullptr;
   builder->get_widget("preferences", dialog);
+  builder->get_widget("pressure_curve", pressure);
   builder->get_widget("base_path", basePath);
   builder->get_widget("use_headerbar", headerBar);
   builder->get_widget("use_highlight_proxy", highlightProxy);
-  if (!dialog || !basePath || !headerBar || !highlightProxy) return;
+  if (!dialog || !basePath || !headerBar || !highlightProxy || !pressure) return;
 
   basePath->set_current_folder(config["base_path"].asString());
   headerBar->set_active(config["use_headerbar"].asBool());
   highlightProxy->set_active(config["use_highlight_proxy"].asBool());
+  // Without the key none is chosen, and pressure keeps its old meaning
+  // until the user picks a curve.
+  if (config.isMember("pressure_curve")) pressure->set_active_id(config["pressure_curve"].asString());
   // Over the window, as the desktop expects of a dialog.
   dialog->set_transient_for(*this);
   if (dialog->run() == Gtk::RESPONSE_OK) {
@@ -103,7 +118,10 @@ void CMainWindow::OpenPreferences() {
     config["base_path"] = folder;
     config["use_highlight_proxy"] = highlightProxy->get_active();
     config["use_headerbar"] = headerBar->get_active();
+    if (!pressure->get_active_id().empty()) config["pressure_curve"] = pressure->get_active_id().raw();
     SaveConfig();
+    // The pen takes a new curve at once; the rest waits for the next start.
+    ApplyPressureCurve();
   }
   dialog->hide();
   delete dialog;

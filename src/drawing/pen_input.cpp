@@ -115,7 +115,8 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
     case 1: {
       if (event.repeated) return true;
       state.active_stroke.Reset();
-      state.active_stroke.Append(float(bx), float(by), state.stroke_width * float(event.pressure));
+      state.active_stroke.Append(float(bx), float(by),
+                                 pen_rules::PressureWidth(state.pressure_curve, state.stroke_width, event.pressure));
       state.pen_operation = 1;
       break;
     }
@@ -200,7 +201,7 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
     }
     case 1: {
       pen_rules::SMotionStep step =
-          pen_rules::DecideMotion(state.active_stroke, bx, by, state.stroke_width, event.pressure);
+          pen_rules::DecideMotion(state.active_stroke, bx, by, state.stroke_width, event.pressure, state.pressure_curve);
       if (step.drop) break;
       state.active_stroke.Append(float(bx), float(by), step.width);
       if (overlay_context)
