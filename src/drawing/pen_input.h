@@ -76,6 +76,7 @@ private:
   // Moving and resizing the selection with a drag (pen operation 4).
   bool StartSelectionDrag(double bx, double by);
   void DragSelection(double bx, double by);
+  void PaintDragPicture(CBoundDrawing& drawing, int ox, int oy);
   void FinishSelectionDrag(double bx, double by);
   // The grip of the selection under a buffer point, and its drawing.
   selection_rules::EGrip GripUnder(double bx, double by, CBoundDrawing** drawing = nullptr,
@@ -98,15 +99,17 @@ private:
   // Anchors of the drawings the last selection box picked from.
   std::vector<Glib::RefPtr<Gtk::TextChildAnchor>> selected;
   // The selection drag under way: the drawing, what was grabbed, where,
-  // and the selected strokes in buffer coordinates, shown on the overlay
-  // where the drag takes them.
+  // and a picture of the selected strokes, painted once and shown on the
+  // overlay where the drag takes them, so a step costs one copy however
+  // much ink moves.
   struct SSelectionDrag {
     Glib::RefPtr<Gtk::TextChildAnchor> anchor;
     selection_rules::EGrip grip = selection_rules::EGrip::NONE;
     selection_rules::SBounds bounds;
     double x0 = 0, y0 = 0;
     selection_rules::STransform transform;
-    std::vector<CStroke> strokes;
+    Cairo::RefPtr<Cairo::Surface> picture;
+    double picture_x = 0, picture_y = 0;  // its top-left corner, buffer coordinates
     Gdk::Rectangle shown;  // the overlay's area painted last, window coordinates
   } drag;
   // The pointer shows a move or resize cursor over the selection.

@@ -92,15 +92,40 @@ bool CPenInput::StartSelectionDrag(double bx, double by) {
   drag.bounds = bounds;
   drag.x0 = bx;
   drag.y0 = by;
-  drag.strokes = d->Model().SelectedStrokes();
-  STransform toBuffer;
-  toBuffer.shift_x = ox;
-  toBuffer.shift_y = oy;
-  for (CStroke& s : drag.strokes) selection_rules::Transform(s, toBuffer);
+  PaintDragPicture(*d, ox, oy);
   // The drawing leaves them out; the overlay shows them where they go.
   d->Model().Lift(true);
   DragSelection(bx, by);
   return true;
+}
+
+void CPenInput::PaintDragPicture(CBoundDrawing& d, int ox, int oy) {
+  drag.picture.clear();
+  if (!overlay_surface) return;
+  const double x0 = std::floor(drag.bounds.x0) - 1, y0 = std::floor(drag.bounds.y0) - 1;
+  const int w = int(std::ceil(drag.bounds.x1 - x0)) + 2, h = int(std::ceil(drag.bounds.y1 - y0)) + 2;
+  if (w <= 0 || h <= 0) return;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(overlay_surface->cobj(), &sx, &sy);
+  // Painted in this process's memory, then handed to the display once.
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, int(std::ceil(w * sx)), int(std::ceil(h * sy)));
+  cairo_surface_set_device_scale(image->cobj(), sx, sy);
+  {
+    auto cr = Cairo::Context::create(image);
+    for (const CStroke& s : d.Model().SelectedStrokes())
+      s.Render(cr->cobj(), 1, float(x0 - ox), float(y0 - oy));
+  }
+  Cairo::RefPtr<Cairo::Surface> picture(
+      new Cairo::Surface(cairo_surface_create_similar(overlay_surface->cobj(), CAIRO_CONTENT_COLOR_ALPHA, w, h), true));
+  {
+    auto cr = Cairo::Context::create(picture);
+    cr->set_source(image, 0, 0);
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    cr->paint();
+  }
+  drag.picture = picture;
+  drag.picture_x = x0;
+  drag.picture_y = y0;
 }
 
 void CPenInput::DragSelection(double bx, double by) {
@@ -118,15 +143,16 @@ void CPenInput::DragSelection(double bx, double by) {
     overlay_context->restore();
   }
   const STransform& t = drag.transform;
-  const bool moveOnly = t.scale_x == 1 && t.scale_y == 1;
-  for (const CStroke& s : drag.strokes) {
-    if (moveOnly) {
-      s.Render(overlay_context->cobj(), 1, float(ox - t.shift_x), float(oy - t.shift_y));
-      continue;
-    }
-    CStroke moved = s;
-    selection_rules::Transform(moved, t);
-    moved.Render(overlay_context->cobj(), 1, float(ox), float(oy));
+  if (drag.picture) {
+    // A resize shows the picture stretched; the strokes themselves are
+    // scaled exactly when the drag ends.
+    overlay_context->save();
+    overlay_context->translate(t.anchor_x + t.shift_x - ox, t.anchor_y + t.shift_y - oy);
+    overlay_context->scale(t.scale_x, t.scale_y);
+    overlay_context->translate(-t.anchor_x, -t.anchor_y);
+    overlay_context->set_source(drag.picture, drag.picture_x, drag.picture_y);
+    overlay_context->paint();
+    overlay_context->restore();
   }
   auto x = [&t](double v) { return t.anchor_x + (v - t.anchor_x) * t.scale_x + t.shift_x; };
   auto y = [&t](double v) { return t.anchor_y + (v - t.anchor_y) * t.scale_y + t.shift_y; };

@@ -1,6 +1,7 @@
 #include "ink/drawing_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "ink/cell_key.h"
@@ -244,17 +245,42 @@ void CDrawingModel::Render(cairo_t* cr, double scale) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_fill(cr);
   cairo_restore(cr);
-  if (has_selection && !lifted) {
-    for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0);
-    // Fade the halos to 30 % before the strokes go over them.
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
-  for (const CStroke& s : strokes)
-    if (!lifted || s.selected.empty() || !selection_rules::IsSelected(s)) s.Render(cr, 1, 0, 0);
+  PaintStrokes(cr, [](const CStroke&) { return true; });
   cairo_restore(cr);
+}
+
+void CDrawingModel::RenderArea(cairo_t* cr, const float area[4]) {
+  EnsureLoaded();
+  // Whole pixels: a clip through a pixel would blend old and new there.
+  const float x0 = std::floor(area[0]), y0 = std::floor(area[1]), x1 = std::ceil(area[2]), y1 = std::ceil(area[3]);
+  cairo_save(cr);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  // Halos reach 3 pixels past a stroke's width.
+  PaintStrokes(cr, [=](const CStroke& s) {
+    if (s.xcoords.empty()) return false;
+    float a0, a1, b0, b1;
+    s.GetBounds(a0, a1, b0, b1);
+    return a0 - 4 < x1 && a1 + 4 > x0 && b0 - 4 < y1 && b1 + 4 > y0;
+  });
+  cairo_restore(cr);
+}
+
+void CDrawingModel::PaintStrokes(cairo_t* cr, const std::function<bool(const CStroke&)>& wanted) {
+  std::vector<const CStroke*> shown;
+  shown.reserve(strokes.size());
+  for (const CStroke& s : strokes)
+    if ((!lifted || s.selected.empty() || !selection_rules::IsSelected(s)) && wanted(s)) shown.push_back(&s);
+  if (has_selection && !lifted) {
+    cairo_push_group(cr);
+    for (const CStroke* s : shown) s->RenderSelection(cr, 0, 0);
+    // The halos at 30 % under the strokes.
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.3);
+  }
+  for (const CStroke* s : shown) s->Render(cr, 1, 0, 0);
 }

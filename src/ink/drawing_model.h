@@ -30,6 +30,10 @@ struct SDrawingChange {
   int old_width = 0, old_height = 0;  // RESIZED: the size before
   int stroke = -1;                    // STROKE_ADDED
   bool damaged = false;               // LOADED: the payload could not be read completely
+  // STROKES, SELECTION: when set, only this rectangle of the picture
+  // changed (x0, y0, x1, y1 in the drawing's coordinates).
+  bool has_area = false;
+  float area[4] = {0, 0, 0, 0};
   // The strokes or the size changed; the storage link is made anew.
   bool content = false;
   // A damaged drawing was drawn in or erased from: from now on it is what
@@ -101,6 +105,9 @@ public:
   // pixel of the drawing: the rectangle (0, 0, width, height) is replaced
   // by the strokes on transparency, with the faded halos of a selection.
   void Render(cairo_t* cr, double scale = 1.0);
+  // The same for the rectangle (x0, y0)-(x1, y1) alone: what lies there is
+  // replaced, and only the strokes reaching into it are painted.
+  void RenderArea(cairo_t* cr, const float area[4]);
   // The picture as a PNG file at the drawing's own size.
   std::vector<uint8_t> RenderPng();
   // "![](data:image/png;base64,...)"
@@ -143,6 +150,8 @@ private:
   // The strokes or the size changed: fills in the change and forgets the link.
   void Changed(SDrawingChange& change);
   void Notify(const SDrawingChange& change);
+  // Paints the strokes (and halos) for which `wanted` holds.
+  void PaintStrokes(cairo_t* cr, const std::function<bool(const CStroke&)>& wanted);
 
   int width = 1;
   int height = 1;

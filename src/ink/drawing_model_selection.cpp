@@ -38,15 +38,34 @@ std::vector<CStroke> CDrawingModel::SelectedStrokes() {
   return copies;
 }
 
+namespace {
+
+// A change confined to the rectangle, grown by the halo's reach.
+void SetArea(SDrawingChange& change, float x0, float x1, float y0, float y1) {
+  change.has_area = true;
+  change.area[0] = x0 - 5;
+  change.area[1] = y0 - 5;
+  change.area[2] = x1 + 5;
+  change.area[3] = y1 + 5;
+}
+
+}  // namespace
+
 void CDrawingModel::Lift(bool on) {
   if (lifted == on) return;
+  SDrawingChange change{SDrawingChange::SELECTION};
+  float x0, x1, y0, y1;
+  // Only where the selected strokes lie does the picture change.
+  if (SelectionBounds(x0, x1, y0, y1)) SetArea(change, x0, x1, y0, y1);
   lifted = on;
-  Notify(SDrawingChange{SDrawingChange::SELECTION});
+  Notify(change);
 }
 
 SDrawingEdit CDrawingModel::EditSelected(const std::function<void(CStroke&)>& change) {
   EnsureLoaded();
   SDrawingEdit edit;
+  float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+  if (!SelectionBounds(bx0, bx1, by0, by1)) return edit;
   edit.old_width = edit.new_width = width;
   edit.old_height = edit.new_height = height;
   // How far the changed ink reaches past each edge.
@@ -94,14 +113,27 @@ SDrawingEdit CDrawingModel::EditSelected(const std::function<void(CStroke&)>& ch
     r.after = strokes[size_t(r.index)];
     r.after.ClearSelection();
   }
-  width = int(std::min<int64_t>(right, INT32_MAX));
-  height = int(std::min<int64_t>(bottom, INT32_MAX));
-  edit.new_width = width;
-  edit.new_height = height;
+  const int nw = int(std::min<int64_t>(right, INT32_MAX)), nh = int(std::min<int64_t>(bottom, INT32_MAX));
+  edit.new_width = nw;
+  edit.new_height = nh;
   lifted = false;
   ForgetIndex();
-  // The size may have changed too: the picture is made again.
-  SDrawingChange note{SDrawingChange::REPLACED};
+  if (gx > 0 || gy > 0) {
+    // Everything moved: the picture is made again.
+    width = nw;
+    height = nh;
+    SDrawingChange note{SDrawingChange::REPLACED};
+    Changed(note);
+    Notify(note);
+    return edit;
+  }
+  // Grown right or down as a resize does (the picture kept), then only
+  // where the strokes were and where they are now is painted again.
+  if (nw != width || nh != height) Resize(nw, nh, 0, 0);
+  float ax0 = 0, ax1 = 0, ay0 = 0, ay1 = 0;
+  SelectionBounds(ax0, ax1, ay0, ay1);
+  SDrawingChange note{SDrawingChange::STROKES};
+  SetArea(note, std::min(bx0, ax0), std::max(bx1, ax1), std::min(by0, ay0), std::max(by1, ay1));
   Changed(note);
   Notify(note);
   return edit;

@@ -30,6 +30,11 @@ public:
   bool SelectInRect(float x0, float x1, float y0, float y1);
   void ClearSelection();
   // Paints segments from..n-1 shifted by (-dx, -dy); from is at least 1.
+  // One path whose width follows the points' widths smoothly, round at
+  // the ends and at every turn; a single point paints nothing.
   void Render(cairo_t* cr, unsigned from, float dx, float dy) const;
+  // The same as one round-capped line per segment, each as wide as its
+  // first point: the older painting, kept to measure against.
+  void RenderSegments(cairo_t* cr, unsigned from, float dx, float dy) const;
   void RenderSelection(cairo_t* cr, float dx, float dy) const;
 };

@@ -239,3 +239,35 @@ TEST(SelectionEditTest, ALiftedSelectionIsLeftOutOfThePicture) {
   EXPECT_FALSE(d.Lifted());
   EXPECT_EQ(alphaAt(160, 50), 255);
 }
+
+// A view that repaints only the area a change names ends with the same
+// picture as one painted whole (but for the rasteriser's rounding of an
+// edge pixel under a clip).
+TEST(SelectionEditTest, RepaintingTheChangedAreaGivesTheWholePicture) {
+  CDrawingModel d;
+  Fill(d);
+  d.Select(15, 35, 25, 40);
+  const int w = 260, h = 160;  // room for the growth below
+  CCanvas cache(w, h);
+  d.Render(cache.cr());
+  std::vector<SDrawingChange> changes;
+  d.Observe([&](const SDrawingChange& c) {
+    changes.push_back(c);
+    if (c.has_area) d.RenderArea(cache.cr(), c.area);
+  });
+  auto expectWhole = [&](const char* step) {
+    SCOPED_TRACE(step);
+    CCanvas whole(w, h);
+    d.Render(whole.cr());
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) differing += std::abs(cache.Alpha(x, y) - whole.Alpha(x, y)) > 2;
+    EXPECT_EQ(differing, 0);
+  };
+  d.Lift(true);
+  ASSERT_TRUE(changes.back().has_area);
+  expectWhole("lifted");
+  d.EditSelected([](CStroke& s) { Transform(s, Shift(90, 60)); });
+  ASSERT_TRUE(changes.back().has_area) << "moved within the drawing's growth right and down";
+  expectWhole("moved");
+}
