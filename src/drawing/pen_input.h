@@ -11,6 +11,7 @@
 #include "drawing/pen_editor.h"
 #include "drawing/pen_event.h"
 #include "drawing/pen_state.h"
+#include "drawing/touch_filter.h"
 #include "ink/selection_rules.h"
 #include "ink/stroke.h"
 
@@ -86,6 +87,8 @@ private:
 
   IPenEditor& editor;
   SPenState& state;
+  // Palms near the pen never reach the view.
+  CTouchFilter touch_filter{state};
   Cairo::RefPtr<Cairo::Surface> overlay_surface;
   Cairo::RefPtr<Cairo::Context> overlay_context;
   unsigned pressed_button = 0;
