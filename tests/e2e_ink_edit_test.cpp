@@ -33,7 +33,7 @@ protected:
                        "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'";
     ASSERT_EQ(system(link.c_str()), 0);
     WriteFileText(dir / "notesbase/config.json",
-                  R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}]})");
+                  R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}, {"r": 1, "g": 0, "b": 0}]})");
     // Two strokes side by side in one drawing.
     for (int i = 0; i < 6; ++i) left.Append(20 + 8 * float(i), 20 + 10 * float(i % 2), 2);
     for (int i = 0; i < 6; ++i) right.Append(200 + 8 * float(i), 20 + 10 * float(i % 2), 2);
@@ -87,6 +87,28 @@ protected:
         }
       }
     ASSERT_GE(ink_y, 0) << "no ink on screen";
+  }
+
+  // The pen clicks the red palette button, found by its colour in the
+  // toolbar's column.
+  void ClickRed() {
+    const int x = ww - kToolbarX;
+    std::vector<unsigned long> column = ScreenPixels(wx + x - 8, wy, 16, wh);
+    int found = -1;
+    for (int y = kSelectY; y < wh && found < 0; ++y)
+      for (int dx = 0; dx < 16; ++dx) {
+        unsigned long p = column[size_t(y * 16 + dx)];
+        if (((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) < 0x40 && (p & 0xff) < 0x40) found = y;
+      }
+    ASSERT_GE(found, 0) << "no red button in the toolbar";
+    CXorgRig::CDevice& pen = rig.Pen();
+    pen.Move(wx + x, wy + found + 3, 0);
+    pen.Sync();
+    usleep(200000);
+    pen.Button(1, true, wx + x, wy + found + 3, 0.5);
+    pen.Button(1, false, wx + x, wy + found + 3, 0);
+    pen.Sync();
+    usleep(300000);
   }
 
   // A pen drag between two points of the drawing's own coordinates.
@@ -155,6 +177,28 @@ TEST_F(InkEditEndToEnd, ABoxThenADragMovesTheStrokesByTheDragAndCtrlZUndoesIt) {
   Start();
   Drag(5, 5, 80, 45);
   Drag(40, 25, 130, 60, 20);
+  Keys({kControl, kZ});
+  Close();
+  EXPECT_EQ(ReadFileText(dir / "notesbase/n.md"), original);
+}
+
+TEST_F(InkEditEndToEnd, APaletteClickTurnsTheSelectedStrokesRedAndCtrlZUndoesIt) {
+  Start();
+  Drag(5, 5, 80, 45);
+  ClickRed();
+  Close();
+  std::vector<StrokeRecord> drawings = Saved();
+  ASSERT_EQ(drawings.size(), 1u);
+  ASSERT_EQ(drawings[0].strokes.size(), 2u);
+  EXPECT_EQ(drawings[0].strokes[0].color[0], 1) << app->Stdout();
+  EXPECT_EQ(drawings[0].strokes[0].color[1], 0);
+  EXPECT_EQ(drawings[0].strokes[1].color[0], 0) << "the unselected stroke keeps its colour";
+  EXPECT_EQ(drawings[0].strokes[0].xcoords, left.xcoords);
+
+  WriteFileText(dir / "notesbase/n.md", original);
+  Start();
+  Drag(5, 5, 80, 45);
+  ClickRed();
   Keys({kControl, kZ});
   Close();
   EXPECT_EQ(ReadFileText(dir / "notesbase/n.md"), original);
