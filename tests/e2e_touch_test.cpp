@@ -100,3 +100,64 @@ TEST_F(TouchEndToEnd, TouchesWhileThePenIsNearDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toolbar's draw button, from the window's right edge and top.
+const int kToolbarX = 22, kDrawY = 71;
+
+TEST_F(TouchEndToEnd, AFingerSwitchedToDrawDrawsAStroke) {
+  CXorgRig::CDevice& touch = rig.Touchscreen();
+  touch.TouchEvent(2, kTouchBegin, wx + ww - kToolbarX, wy + kDrawY);
+  touch.Sync();
+  usleep(100000);
+  touch.TouchEvent(2, kTouchEnd, wx + ww - kToolbarX, wy + kDrawY);
+  touch.Sync();
+  usleep(300000);
+  touch.TouchEvent(3, kTouchBegin, wx + 420, wy + 300);
+  for (int i = 1; i <= 20; ++i) {
+    touch.TouchEvent(3, kTouchUpdate, wx + 420 + 5 * i, wy + 300 + (i % 2) * 6);
+    touch.Sync();
+    usleep(10000);
+  }
+  touch.TouchEvent(3, kTouchEnd, wx + 520, wy + 300);
+  touch.Sync();
+  usleep(500000);
+  ASSERT_TRUE(CloseWindowOf(app->pid(), 5));
+  ASSERT_EQ(app->Wait(30), 0) << app->Stderr();
+  std::string saved = ReadFileText(dir / "notesbase/n.md");
+  EXPECT_NE(saved.find("![](ql:"), std::string::npos) << app->Stdout();
+  note = saved;  // the stroke is the one change
+  app.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A finger sweeping along a line of text in text mode selects nothing:
+// the key typed afterwards adds one letter and replaces no text.
+TEST_F(TouchEndToEnd, AFingerSelectsNoText) {
+  CXorgRig::CDevice& touch = rig.Touchscreen();
+  touch.TouchEvent(4, kTouchBegin, wx + 330, wy + 160);
+  for (int i = 1; i <= 20; ++i) {
+    touch.TouchEvent(4, kTouchUpdate, wx + 330 + 10 * i, wy + 160);
+    touch.Sync();
+    usleep(10000);
+  }
+  touch.TouchEvent(4, kTouchEnd, wx + 530, wy + 160);
+  touch.Sync();
+  usleep(500000);
+  rig.Keyboard().Key(53, true);  // x
+  rig.Keyboard().Key(53, false);
+  rig.Keyboard().Sync();
+  usleep(300000);
+  ASSERT_TRUE(CloseWindowOf(app->pid(), 5));
+  ASSERT_EQ(app->Wait(30), 0) << app->Stderr();
+  std::string saved = ReadFileText(dir / "notesbase/n.md");
+  EXPECT_EQ(saved.size(), note.size() + 1) << saved.substr(0, 200);
+  EXPECT_EQ(saved.find("![](ql:"), std::string::npos) << "and draws nothing";
+  app.reset();
+}
+
+}  // namespace

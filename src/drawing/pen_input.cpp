@@ -106,9 +106,12 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
     case 0: {
       // Links open with the primary button; the others keep the view's
       // own meaning (the context menu).
-      if (event.control || event.button != 1 || event.repeated) return false;
+      // A finger in text mode scrolls (the scrolled window sees it first)
+      // and opens links, but never selects text or moves the cursor.
+      const bool finger = event.source == EPenSource::TOUCHSCREEN;
+      if (event.control || event.button != 1 || event.repeated) return finger;
       Gtk::TextIter at = IterAtLocation(view, int(bx), int(by));
-      if (!editor.IsLink(at)) return false;
+      if (!editor.IsLink(at)) return finger;
       editor.ActivateLink(editor.LinkAt(int(bx), int(by)));
       return true;
     }
