@@ -6,7 +6,7 @@
 
 #include "support/process.h"
 #include "support/test_util.h"
-#include "support/x_input.h"
+#include "support/x_keyboard.h"
 
 namespace {
 
@@ -41,13 +41,15 @@ TEST_F(FindEndToEnd, SearchSwitcherAndAMissingLinkWithKeysAndClicks) {
   usleep(1000000);  // highlighting settles; the index is built
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(WindowGeometry(app.pid(), 5, x, y, width, height));
-  ASSERT_TRUE(FocusWindowOf(app.pid(), 5));
+  CXKeyboard hand;
+  ASSERT_TRUE(hand.Available());
+  ASSERT_TRUE(hand.Focus(app.pid(), width / 2, height / 2, 5));
 
   // A click on the link: the note stays open, and Create (Alt+C) makes
   // the missing note and opens it.
   bool clicked = false;
   for (int down = 120; down < height / 2 && !clicked; down += 40) {
-    ClickAt(x + width / 2, y + down);
+    hand.ClickAt(x + width / 2, y + down);
     usleep(300000);
     app.Wait(0);  // collects what it printed
     clicked = app.Stdout().find("clicked link 'Missing%20Note.md'") != std::string::npos;
@@ -56,22 +58,22 @@ TEST_F(FindEndToEnd, SearchSwitcherAndAMissingLinkWithKeysAndClicks) {
   usleep(300000);
   EXPECT_TRUE(WaitForTitle(app.pid(), "/a.md - Quillon", 1));
   EXPECT_FALSE(PathExists(dir / "notesbase/Missing Note.md"));
-  ASSERT_TRUE(PressKeys("alt+c"));
+  hand.Chord({"Alt_L", "c"});
   EXPECT_TRUE(WaitForTitle(app.pid(), "/Missing Note.md - Quillon", 10)) << app.Stderr();
   EXPECT_TRUE(PathExists(dir / "notesbase/Missing Note.md"));
 
   // Ctrl+Shift+F, a word, Enter: its note opens with the match selected.
-  ASSERT_TRUE(PressKeys("ctrl+shift+f"));
-  ASSERT_TRUE(TypeText("quokka"));
-  ASSERT_TRUE(PressKeys("Return"));
+  hand.Chord({"Control_L", "Shift_L", "f"});
+  hand.Type("quokka", 30);
+  hand.Chord({"Return"});
   ASSERT_TRUE(WaitForTitle(app.pid(), "/Work/Target.md - Quillon", 10)) << app.Stderr();
   usleep(300000);
-  EXPECT_EQ(PrimarySelection(), "quokka");
+  EXPECT_EQ(CXKeyboard::PrimarySelection(), "quokka");
 
   // Ctrl+P, part of a name, Enter: that note opens.
-  ASSERT_TRUE(PressKeys("ctrl+p"));
-  ASSERT_TRUE(TypeText("oth"));
-  ASSERT_TRUE(PressKeys("Return"));
+  hand.Chord({"Control_L", "p"});
+  hand.Type("oth", 30);
+  hand.Chord({"Return"});
   EXPECT_TRUE(WaitForTitle(app.pid(), "/Other.md - Quillon", 10)) << app.Stderr();
 
   Close(app);

@@ -101,7 +101,9 @@ TEST_F(QuickSwitcherTest, ANameThatMatchesNothingIsOfferedAndCreatedThroughTheTr
   // Folders named on the way are made too; the index knows the new notes.
   OpenSwitcher();
   Type("Trips/Rome");
-  EXPECT_EQ(Switcher().CreateOffer(), "/Trips/Rome.md");
+  // The offer waits until the index has listed every note again, the one
+  // just made included.
+  EXPECT_TRUE(RunUntil([&] { return Switcher().CreateOffer() == "/Trips/Rome.md"; })) << Switcher().CreateOffer();
   Press(GDK_KEY_Return);
   EXPECT_TRUE(PathExists(tree.Notes("/Trips/Rome.md")));
   EXPECT_EQ(window->OpenNotePath(), "/Trips/Rome.md");

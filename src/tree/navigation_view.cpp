@@ -82,21 +82,8 @@ void CNavigationView::ShowNewNote(const std::string& notePath) {
   if (IsHiddenName(name) || !IsNoteName(name, &stem)) return;
   // A read of the notes base made before the note existed would miss it.
   LoadTopLevel();
-  // Down through the folders read so far to the note's own.
   auto rows = store->children();
-  if (!folder.empty()) {
-    auto it = rows.begin();
-    while (it != rows.end() && RowPath(it) != folder) {
-      if (PathLeadsTo(RowPath(it), folder) && (*it)[columns.type] == ROW_FOLDER) {
-        rows = it->children();
-        it = rows.begin();
-      } else {
-        ++it;
-      }
-    }
-    if (it == rows.end() || (*it)[columns.type] != ROW_FOLDER) return;
-    rows = it->children();
-  }
+  if (!LoadedRows(folder, rows)) return;
   Gtk::TreeModel::iterator entry;
   for (auto it = rows.begin(); it != rows.end(); ++it) {
     if (RowPath(it) == notePath) return;

@@ -105,6 +105,9 @@ private:
   // The level of a folder's rows when the tree has read it; false when
   // it has not (the folder's first read finds its entries itself).
   bool LoadedLevel(const std::string& folder, Gtk::TreeModel::iterator& entry);
+  // The rows of a folder read so far, down through the folders above it;
+  // false when it is not in the tree or not read yet.
+  bool LoadedRows(const std::string& folder, Gtk::TreeModel::Children& rows);
   void SetExpandAttribute(const Gtk::TreeModel::iterator& folder, const char* value);
   void ExpandAndSelect(const Gtk::TreeNodeChildren& rows);
   // The view's cursor row; empty when there is none.

@@ -20,8 +20,8 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 
 }  // namespace
 
-bool CNavigationView::LoadedLevel(const std::string& folder, Gtk::TreeModel::iterator& entry) {
-  auto rows = store->children();
+bool CNavigationView::LoadedRows(const std::string& folder, Gtk::TreeModel::Children& rows) {
+  rows = store->children();
   if (!folder.empty()) {
     auto it = rows.begin();
     while (it != rows.end() && RowPath(it) != folder) {
@@ -35,6 +35,12 @@ bool CNavigationView::LoadedLevel(const std::string& folder, Gtk::TreeModel::ite
     if (it == rows.end() || (*it)[columns.type] != ROW_FOLDER) return false;
     rows = it->children();
   }
+  return true;
+}
+
+bool CNavigationView::LoadedLevel(const std::string& folder, Gtk::TreeModel::iterator& entry) {
+  auto rows = store->children();
+  if (!LoadedRows(folder, rows)) return false;
   for (auto it = rows.begin(); it != rows.end(); ++it)
     if ((*it)[columns.type] == ROW_NEW_ENTRY) entry = it;
   return bool(entry);

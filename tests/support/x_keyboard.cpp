@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "support/process.h"
 
 CXKeyboard::CXKeyboard() {
@@ -67,4 +69,28 @@ void CXKeyboard::Chord(const std::vector<std::string>& keys) {
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(XStringToKeysym(it->c_str()), false);
   XSync(display, False);
   usleep(100000);
+}
+
+void CXKeyboard::ClickAt(int x, int y) {
+  if (!display) return;
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+  usleep(30000);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XSync(display, False);
+  usleep(30000);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  usleep(30000);
+}
+
+std::string CXKeyboard::PrimarySelection() {
+  std::string text;
+  if (FILE* pipe = popen("xclip -o -selection primary 2>/dev/null", "r")) {
+    char chunk[256];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
+    pclose(pipe);
+  }
+  return text;
 }

@@ -24,6 +24,10 @@ public:
   // Presses the keys named (X keysym names, such as "Control_L", "End")
   // in order and releases them in reverse.
   void Chord(const std::vector<std::string>& keys);
+  // Clicks the first button at screen coordinates, at a hand's pace.
+  void ClickAt(int x, int y);
+  // The PRIMARY selection's text, where X programs put what is selected.
+  static std::string PrimarySelection();
 
 private:
   void Key(unsigned long keysym, bool press);
