@@ -22,7 +22,8 @@ TEST(DeviceModesTest, DeviceShapesOfBothBackEnds) {
       {"X11 pen named stylus", EPenSource::PEN, 6, EPenTool::NONE, 1},
       {"X11 eraser named eraser", EPenSource::ERASER, 6, EPenTool::NONE, 2},
       {"X11 tablet GDK takes for a mouse", EPenSource::MOUSE, 5, EPenTool::NONE, 1},
-      {"X11 touch screen, many valuators", EPenSource::TOUCHSCREEN, 6, EPenTool::NONE, 1},
+      // A finger scrolls the note until the user switches it to draw.
+      {"X11 touch screen, many valuators", EPenSource::TOUCHSCREEN, 6, EPenTool::NONE, 0},
       {"X11 touchpad", EPenSource::OTHER, 4, EPenTool::NONE, 0},
       {"X11 Wacom pen with its tool", EPenSource::PEN, 6, EPenTool::PEN, 1},
       {"X11 Wacom eraser with its tool", EPenSource::ERASER, 6, EPenTool::ERASER, 2},

@@ -132,6 +132,53 @@ TEST_F(PreferencesTest, TheStyleShowsAtOnceAndACancelTakesItBack) {
   EXPECT_EQ(next->Notebook().SourceBuffer()->get_style_scheme()->get_id(), "quillon-dark");
 }
 
+TEST_F(PreferencesTest, PenPressureIsStoredAndTakesEffectAtOnceWhileNoKeyKeepsTheOldWidths) {
+  tree.WriteConfig(R"({"use_highlight_proxy": true})");
+  auto window = Open();
+  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
+  auto combo = [](Gtk::FileChooserButton& chooser) {
+    return dynamic_cast<Gtk::ComboBoxText*>(Find(chooser.get_toplevel(), "pressure_curve"));
+  };
+  // No key: no curve is offered as chosen, and confirming leaves it out.
+  ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& chooser, Gtk::CheckButton&, Gtk::CheckButton&) {
+    Gtk::ComboBoxText* pressure = combo(chooser);
+    EXPECT_NE(pressure, nullptr);
+    if (pressure) {
+      EXPECT_EQ(pressure->get_active_row_number(), -1);
+    }
+    return int(Gtk::RESPONSE_OK);
+  }));
+  EXPECT_EQ(Config().find("pressure_curve"), std::string::npos) << Config();
+  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
+
+  ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& chooser, Gtk::CheckButton&, Gtk::CheckButton&) {
+    Gtk::ComboBoxText* pressure = combo(chooser);
+    if (!pressure) return int(Gtk::RESPONSE_CANCEL);
+    std::vector<std::string> labels;
+    for (int i = 0; i < 4; ++i) {
+      pressure->set_active(i);
+      labels.push_back(pressure->get_active_text());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Light", "Medium", "Firm", "Fixed width"}));
+    pressure->set_active_id("firm");
+    return int(Gtk::RESPONSE_OK);
+  }));
+  EXPECT_NE(Config().find("\t\"pressure_curve\" : \"firm\""), std::string::npos) << Config();
+  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::FIRM);
+  window.reset();
+
+  // The next start reads it back, and the dialog shows it.
+  window = Open();
+  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::FIRM);
+  ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& chooser, Gtk::CheckButton&, Gtk::CheckButton&) {
+    Gtk::ComboBoxText* pressure = combo(chooser);
+    if (pressure) {
+      EXPECT_EQ(pressure->get_active_id(), "firm");
+    }
+    return int(Gtk::RESPONSE_CANCEL);
+  }));
+}
+
 TEST_F(PreferencesTest, ConfirmingStoresTheFolderTheUserChose) {
   tree.WriteConfig("{}");
   ASSERT_EQ(system(("mkdir -p '" + dir.path() + "/elsewhere/My Notes'").c_str()), 0);

@@ -237,6 +237,8 @@ TEST(ResourcesGuiTest, DefaultConfigurationHasEveryKey) {
   EXPECT_EQ(config["active_document"].asString(), "");
   EXPECT_TRUE(config["use_headerbar"].isBool());
   EXPECT_TRUE(config["use_highlight_proxy"].isBool());
+  // New configurations draw with the medium pressure curve.
+  EXPECT_EQ(config["pressure_curve"].asString(), "medium");
   const Json::Value& colors = config["colors"];
   ASSERT_GE(colors.size(), 6u);
   for (const auto& color : colors)

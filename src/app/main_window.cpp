@@ -21,6 +21,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // read its folders again.
   Gtk::IconTheme::get_default()->append_search_path(resource_path + "/data/icons");
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
+  ApplyPressureCurve();
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
   saver = std::make_unique<CNoteSaver>(notebook.Document(), notes_base, clock);

@@ -142,6 +142,8 @@ private:
   void BuildToolbar();
   void ConnectSearch();
   void OpenPreferences();
+  // The configuration's "pressure_curve" to the pen.
+  void ApplyPressureCurve();
   void ExportCurrent();
   bool ConfirmReplace(const std::string& file);
   bool OnColorButtonPress(GdkEventButton* event, int n);

@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "document/note_link.h"
+#include "drawing/pen_input.h"
 #include "editor/document_format.h"
 
 void CMainWindow::OnAction(const std::string& name, int kind, int value) {
@@ -20,6 +21,8 @@ void CMainWindow::OnAction(const std::string& name, int kind, int value) {
       color[1] = g;
       color[2] = b;
       color[3] = 1.0f;
+      // Selected ink takes the colour too.
+      notebook.Pen().RecolourSelection(color);
       break;
     }
     case 1:
@@ -77,6 +80,16 @@ void CMainWindow::EndSession() {
   saver->EndSession();
 }
 
+void CMainWindow::ApplyPressureCurve() {
+  const std::string* stored = nullptr;
+  std::string name;
+  if (config.isMember("pressure_curve")) {
+    if (config["pressure_curve"].isString()) name = config["pressure_curve"].asString();
+    stored = &name;
+  }
+  notebook.pressure_curve = pen_rules::PressureCurveNamed(stored);
+}
+
 void CMainWindow::OpenPreferences() {
   auto builder = Gtk::Builder::create_from_file(resource_path + "/data/preferences.glade");
   Gtk::Dialog* dialog = nullptr;
@@ -84,12 +97,14 @@ void CMainWindow::OpenPreferences() {
   Gtk::CheckButton* headerBar = nullptr;
   Gtk::CheckButton* highlightProxy = nullptr;
   Gtk::ComboBoxText* style = nullptr;
+  Gtk::ComboBoxText* pressure = nullptr;
   builder->get_widget("preferences", dialog);
+  builder->get_widget("pressure_curve", pressure);
   builder->get_widget("base_path", basePath);
   builder->get_widget("use_headerbar", headerBar);
   builder->get_widget("use_highlight_proxy", highlightProxy);
   builder->get_widget("style", style);
-  if (!dialog || !basePath || !headerBar || !highlightProxy || !style) return;
+  if (!dialog || !basePath || !headerBar || !highlightProxy || !style || !pressure) return;
 
   // The style shows at once, while the dialog is open; a cancel takes it back.
   const style_choice::EStyle shownStyle = style_preference;
@@ -100,6 +115,9 @@ void CMainWindow::OpenPreferences() {
   basePath->set_current_folder(config["base_path"].asString());
   headerBar->set_active(config["use_headerbar"].asBool());
   highlightProxy->set_active(config["use_highlight_proxy"].asBool());
+  // Without the key none is chosen, and pressure keeps its old meaning
+  // until the user picks a curve.
+  if (config.isMember("pressure_curve")) pressure->set_active_id(config["pressure_curve"].asString());
   // Over the window, as the desktop expects of a dialog.
   dialog->set_transient_for(*this);
   if (dialog->run() == Gtk::RESPONSE_OK) {
@@ -111,7 +129,10 @@ void CMainWindow::OpenPreferences() {
     config["use_highlight_proxy"] = highlightProxy->get_active();
     config["use_headerbar"] = headerBar->get_active();
     config["style"] = style_choice::ConfigValue(style_preference);
+    if (!pressure->get_active_id().empty()) config["pressure_curve"] = pressure->get_active_id().raw();
     SaveConfig();
+    // The pen takes a new curve at once; the rest waits for the next start.
+    ApplyPressureCurve();
   } else if (style_preference != shownStyle) {
     SetStyle(shownStyle);
   }

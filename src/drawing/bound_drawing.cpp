@@ -4,6 +4,7 @@
 #include <gtkmm/container.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,13 @@ void CBoundDrawing::OnModelChange(const SDrawingChange& change) {
       break;
     case SDrawingChange::STROKES:
     case SDrawingChange::SELECTION:
+      if (change.has_area) {
+        // Only the part that changed: a large drawing repaints quickly.
+        if (cache) model->RenderArea(cache_context->cobj(), change.area, cache_on_dark);
+        const int x0 = int(std::floor(change.area[0])), y0 = int(std::floor(change.area[1]));
+        queue_draw_area(x0, y0, int(std::ceil(change.area[2])) - x0, int(std::ceil(change.area[3])) - y0);
+        break;
+      }
       if (cache) PaintAll();
       queue_draw();
       break;

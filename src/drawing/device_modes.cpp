@@ -29,5 +29,7 @@ int CDeviceModes::KindMode(EPenSource source, int axes, EPenTool tool) {
   }
   if (source == EPenSource::PEN) return 1;
   if (source == EPenSource::ERASER) return 2;
+  // A finger scrolls, whatever axes its screen reports, until switched to draw.
+  if (source == EPenSource::TOUCHSCREEN) return 0;
   return axes >= 5 ? 1 : 0;
 }

@@ -21,9 +21,9 @@ public:
   // The mode a device starts in, from what the back ends tell of it. A
   // tablet tool's type decides where there is one (Wayland: pens draw,
   // erasers erase, pucks and lenses point); else the source (pens draw,
-  // erasers erase); else the axes, for X11 tablets and touch screens
-  // whose drivers' names GDK does not know (five axes or more draw). The
-  // rest edit text: mice, and on Wayland touch, whose devices report two.
+  // erasers erase; touch screens scroll and edit text); else the axes, for
+  // X11 tablets whose drivers' names GDK does not know (five axes or more
+  // draw). The rest edit text: mice and touchpads.
   static int KindMode(EPenSource source, int axes, EPenTool tool);
 
 private:

@@ -24,6 +24,8 @@ public:
   virtual Glib::ustring LinkAt(int x, int y) = 0;
   virtual void ActivateLink(const Glib::ustring& target) = 0;
   virtual void ShowLinkCursor() = 0;
+  // Shows the pointer cursor of this name over the text.
+  virtual void ShowCursor(const char* name) = 0;
   // Whether [start, end) holds markdown markup, shown or hidden.
   virtual bool HoldsMarkup(const Gtk::TextIter& start, const Gtk::TextIter& end) = 0;
   // The note changed now.

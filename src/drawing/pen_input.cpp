@@ -79,6 +79,10 @@ bool CPenInput::OnOverlayDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->set_dash(std::vector<double>{2.0, 2.0}, 0);
     cr->stroke();
     cr->restore();
+  } else if (state.pen_operation == 0 || state.pen_operation == 4) {
+    int ox, oy;
+    BufferOrigin(ox, oy);
+    PaintSelectionBounds(cr, ox, oy);
   }
   return true;
 }
@@ -103,16 +107,20 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
     case 0: {
       // Links open with the primary button; the others keep the view's
       // own meaning (the context menu).
-      if (event.control || event.button != 1 || event.repeated) return false;
+      // A finger in text mode scrolls (the scrolled window sees it first)
+      // and opens links, but never selects text or moves the cursor.
+      const bool finger = event.source == EPenSource::TOUCHSCREEN;
+      if (event.control || event.button != 1 || event.repeated) return finger;
       Gtk::TextIter at = IterAtLocation(view, int(bx), int(by));
-      if (!editor.IsLink(at)) return false;
+      if (!editor.IsLink(at)) return finger;
       editor.ActivateLink(editor.LinkAt(int(bx), int(by)));
       return true;
     }
     case 1: {
       if (event.repeated) return true;
       state.active_stroke.Reset();
-      state.active_stroke.Append(float(bx), float(by), state.stroke_width * float(event.pressure));
+      state.active_stroke.Append(float(bx), float(by),
+                                 pen_rules::PressureWidth(state.pressure_curve, state.stroke_width, event.pressure));
       state.pen_operation = 1;
       break;
     }
@@ -122,6 +130,12 @@ bool CPenInput::OnPress(const SPenEvent& event, GdkWindow* window) {
       break;
     case 3:
       if (event.repeated) return true;
+      // On the selection's bounds or a handle: the drag moves or resizes
+      // the selected strokes; elsewhere a new box.
+      if (editor.Editable() && StartSelectionDrag(bx, by)) {
+        state.pen_operation = 4;
+        break;
+      }
       state.box_start[0] = state.box_end[0] = bx;
       state.box_start[1] = state.box_end[1] = by;
       state.pen_operation = 3;
@@ -163,6 +177,17 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
   }
   switch (state.pen_operation) {
     case 0: {
+      if (state.device_modes.ModeOf(event.device) == 3) {
+        const char* cursor = selection_rules::CursorFor(GripUnder(bx, by));
+        if (*cursor) {
+          editor.ShowCursor(cursor);
+          grip_hover = true;
+        } else if (grip_hover) {
+          state.cursor_refresh = true;
+          grip_hover = false;
+        }
+        break;
+      }
       // Only where a click would open the link.
       if (!event.control && state.device_modes.ModeOf(event.device) == 0) {
         Gtk::TextIter at = IterAtLocation(editor.View(), int(bx), int(by));
@@ -180,7 +205,7 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
     }
     case 1: {
       pen_rules::SMotionStep step =
-          pen_rules::DecideMotion(state.active_stroke, bx, by, state.stroke_width, event.pressure);
+          pen_rules::DecideMotion(state.active_stroke, bx, by, state.stroke_width, event.pressure, state.pressure_curve);
       if (step.drop) break;
       state.active_stroke.Append(float(bx), float(by), step.width);
       if (overlay_context)
@@ -213,6 +238,9 @@ bool CPenInput::OnMotion(const SPenEvent& event, GdkWindow*) {
       state.box_end[1] = by;
       break;
     }
+    case 4:
+      DragSelection(bx, by);
+      break;
     default:
       break;
   }
@@ -251,5 +279,7 @@ void CPenInput::FinishGesture(double bx, double by) {
     CommitStroke();
   } else if (op == 2) {
     FinishErasing();
+  } else if (op == 4) {
+    FinishSelectionDrag(bx, by);
   }
 }

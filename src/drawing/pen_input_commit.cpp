@@ -268,6 +268,7 @@ bool CPenInput::DeleteSelection() {
       if (!edit->removed.empty()) editor.DrawingEdited(at, edit);
     }
   });
+  editor.Overlay().queue_draw();
   editor.Changed();
   return true;
 }
@@ -280,5 +281,7 @@ bool CPenInput::ClearSelection() {
     if (!anchor->get_deleted())
       if (CBoundDrawing* d = DrawingAt(buffer->get_iter_at_child_anchor(anchor))) d->Model().Unselect();
   selected.clear();
+  // The bounds and handles go with it.
+  editor.Overlay().queue_draw();
   return any;
 }

@@ -43,6 +43,21 @@ void GetContents(GtkClipboard*, GtkSelectionData* data, guint info, gpointer own
 
 void ClearContents(GtkClipboard*, gpointer owner) { delete static_cast<ClipboardContents*>(owner); }
 
+// Hands the contents to the clipboard, which owns them from now on.
+void Offer(GtkTextBuffer* buffer, GtkClipboard* clipboard, ClipboardContents* contents) {
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_rich_text_targets(list, kPrivateInfo, TRUE, buffer);
+  gtk_target_list_add_text_targets(list, guint(-3));
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  if (gtk_clipboard_set_with_data(clipboard, targets, guint(count), GetContents, ClearContents, contents))
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0);  // the excerpt outlives the program
+  else
+    delete contents;
+  gtk_target_table_free(targets, count);
+  gtk_target_list_unref(list);
+}
+
 std::string Lowercase(const std::string& text) {
   gchar* lower = g_ascii_strdown(text.c_str(), -1);
   std::string result = lower;
@@ -108,6 +123,14 @@ void InstallFileDrops(GtkTextView* view) {
   g_signal_connect(view, "drag-data-received", G_CALLBACK(OnDragDataReceived), nullptr);
 }
 
+void CopyInkToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, std::shared_ptr<const std::string> link) {
+  std::printf("cut or copy\n");
+  std::fflush(stdout);
+  auto* contents = new ClipboardContents;
+  contents->excerpt.links.push_back({0, std::move(link)});
+  Offer(buffer, clipboard, contents);
+}
+
 void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bool deleteAfterwards,
                               bool interactive, bool defaultEditable) {
   std::printf("cut or copy\n");
@@ -125,17 +148,7 @@ void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bo
   auto wrapped = Glib::wrap(buffer, true);
   contents->excerpt = ExcerptNote(wrapped, Glib::wrap(&start), Glib::wrap(&end));
 
-  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_rich_text_targets(list, kPrivateInfo, TRUE, buffer);
-  gtk_target_list_add_text_targets(list, guint(-3));
-  gint count = 0;
-  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-  if (gtk_clipboard_set_with_data(clipboard, targets, guint(count), GetContents, ClearContents, contents))
-    gtk_clipboard_set_can_store(clipboard, nullptr, 0);  // the excerpt outlives the program
-  else
-    delete contents;
-  gtk_target_table_free(targets, count);
-  gtk_target_list_unref(list);
+  Offer(buffer, clipboard, contents);
 
   if (deleteAfterwards) {
     if (interactive)

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class CNotebook;
 // PNGs are painted when a program asks for plain text.
 void CopySelectionToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, bool deleteAfterwards,
                               bool interactive, bool defaultEditable);
+// Copies ink as one drawing, given by its storage link, the way a copied
+// drawing travels.
+void CopyInkToClipboard(GtkTextBuffer* buffer, GtkClipboard* clipboard, std::shared_ptr<const std::string> link);
 // Pastes into the view at the insertion point, replacing the selection.
 // Asks the clipboard and returns at once: the paste lands when the answer
 // comes, where it was asked for, unless the view's text was put in anew

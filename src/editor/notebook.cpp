@@ -87,8 +87,11 @@ void CNotebook::OnAction(const std::string&, int kind, int value) {
   if (kind == 0) {
     device_modes.Set(last_device, value);
     cursor_refresh = true;
+    // Another tool lets go of the selection.
+    if (value != 3) pen_input->ClearSelection();
   } else if (kind == 1) {
     stroke_width = float(value);
+    pen_input->SetSelectionWidth(stroke_width);
   }
 }
 

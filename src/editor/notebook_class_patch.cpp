@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "editor/note_clipboard.h"
+#include "drawing/pen_input.h"
 #include "editor/notebook.h"
 
 // The toolkit's handlers that the patched class record replaces; kept so
@@ -16,7 +17,19 @@ struct CNotebookClassPatch {
   }
   // Clipboard handlers: the excerpt travels in the private format, with
   // the drawings, and as plain markdown for other programs.
+  // Selected ink goes to the clipboard as a drawing of its own.
+  static bool CopyInk(GtkTextView* view, bool cut) {
+    CNotebook* notebook = Of(view);
+    if (!notebook) return false;
+    std::shared_ptr<const std::string> link = notebook->Pen().SelectionLink();
+    if (!link) return false;
+    GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
+    CopyInkToClipboard(gtk_text_view_get_buffer(view), clipboard, std::move(link));
+    if (cut) notebook->Pen().DeleteSelection();
+    return true;
+  }
   static void Cut(GtkTextView* view) {
+    if (CopyInk(view, true)) return;
     GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
     // One user action: the cut is one undo step.
@@ -26,6 +39,7 @@ struct CNotebookClassPatch {
     gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(buffer));
   }
   static void Copy(GtkTextView* view) {
+    if (CopyInk(view, false)) return;
     GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
     CopySelectionToClipboard(gtk_text_view_get_buffer(view), clipboard, false, true, true);
   }

@@ -38,6 +38,9 @@ public:
   Glib::ustring LinkAt(int x, int y) override { return notebook.LinkAt(x, y); }
   void ActivateLink(const Glib::ustring& target) override { notebook.link_activated.emit(target); }
   void ShowLinkCursor() override { notebook.SetTextCursor(notebook.pointer_cursor); }
+  void ShowCursor(const char* name) override {
+    notebook.SetTextCursor(Gdk::Cursor::create(notebook.get_display(), name));
+  }
   bool HoldsMarkup(const Gtk::TextIter& start, const Gtk::TextIter& end) override {
     auto buffer = notebook.source_buffer;
     // The line under the pen may not be highlighted yet in a long note.

@@ -1,9 +1,11 @@
 #include "ink/drawing_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "ink/cell_key.h"
+#include "ink/selection_rules.h"
 
 int CDrawingModel::Observe(Observer observer) {
   observers.emplace_back(next_observer, std::move(observer));
@@ -163,6 +165,7 @@ std::vector<std::pair<int, CStroke>> CDrawingModel::RemoveSelected() {
   if (removed.empty()) return removed;
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
+  lifted = false;
   ForgetIndex();
   SDrawingChange change{SDrawingChange::STROKES};
   Changed(change);
@@ -183,6 +186,8 @@ void CDrawingModel::Apply(const SDrawingEdit& edit, bool undo) {
   if (undo) {
     size_t keep = strokes.size() >= edit.added.size() ? strokes.size() - edit.added.size() : 0;
     strokes.resize(keep);
+    for (const auto& r : edit.replaced)
+      if (r.index < int(strokes.size())) strokes[size_t(r.index)] = r.before;
     if (edit.shift_x != 0 || edit.shift_y != 0) strokes = edit.before;
     for (auto r = edit.removed.rbegin(); r != edit.removed.rend(); ++r)
       strokes.insert(strokes.begin() + std::min<long>(r->first, long(strokes.size())), r->second);
@@ -192,12 +197,15 @@ void CDrawingModel::Apply(const SDrawingEdit& edit, bool undo) {
     for (const auto& r : edit.removed)
       if (r.first < int(strokes.size())) strokes.erase(strokes.begin() + r.first);
     shift(edit.shift_x, edit.shift_y);
+    for (const auto& r : edit.replaced)
+      if (r.index < int(strokes.size())) strokes[size_t(r.index)] = r.after;
     strokes.insert(strokes.end(), edit.added.begin(), edit.added.end());
     width = edit.new_width;
     height = edit.new_height;
   }
   for (CStroke& s : strokes) s.ClearSelection();
   has_selection = false;
+  lifted = false;
   ForgetIndex();
   SDrawingChange change{SDrawingChange::REPLACED};
   Changed(change);
@@ -223,6 +231,7 @@ void CDrawingModel::Unselect() {
   for (CStroke& s : strokes) s.ClearSelection();
   if (!has_selection) return;
   has_selection = false;
+  lifted = false;
   Notify(SDrawingChange{SDrawingChange::SELECTION});
 }
 
@@ -236,16 +245,43 @@ void CDrawingModel::Render(cairo_t* cr, double scale, bool darkBackground) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_fill(cr);
   cairo_restore(cr);
-  if (has_selection) {
-    for (const CStroke& s : strokes) s.RenderSelection(cr, 0, 0, darkBackground);
-    // Fade the halos to 30 % before the strokes go over them.
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
-  for (const CStroke& s : strokes) s.Render(cr, 1, 0, 0, darkBackground);
+  PaintStrokes(cr, [](const CStroke&) { return true; }, darkBackground);
   cairo_restore(cr);
+}
+
+void CDrawingModel::RenderArea(cairo_t* cr, const float area[4], bool darkBackground) {
+  EnsureLoaded();
+  // Whole pixels: a clip through a pixel would blend old and new there.
+  const float x0 = std::floor(area[0]), y0 = std::floor(area[1]), x1 = std::ceil(area[2]), y1 = std::ceil(area[3]);
+  cairo_save(cr);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(cr);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  // Halos reach 3 pixels past a stroke's width.
+  PaintStrokes(cr, [=](const CStroke& s) {
+    if (s.xcoords.empty()) return false;
+    float a0, a1, b0, b1;
+    s.GetBounds(a0, a1, b0, b1);
+    return a0 - 4 < x1 && a1 + 4 > x0 && b0 - 4 < y1 && b1 + 4 > y0;
+  }, darkBackground);
+  cairo_restore(cr);
+}
+
+void CDrawingModel::PaintStrokes(cairo_t* cr, const std::function<bool(const CStroke&)>& wanted,
+                                 bool darkBackground) {
+  std::vector<const CStroke*> shown;
+  shown.reserve(strokes.size());
+  for (const CStroke& s : strokes)
+    if ((!lifted || s.selected.empty() || !selection_rules::IsSelected(s)) && wanted(s)) shown.push_back(&s);
+  if (has_selection && !lifted) {
+    cairo_push_group(cr);
+    for (const CStroke* s : shown) s->RenderSelection(cr, 0, 0, darkBackground);
+    // The halos at 30 % under the strokes.
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.3);
+  }
+  for (const CStroke* s : shown) s->Render(cr, 1, 0, 0, darkBackground);
 }

@@ -30,6 +30,10 @@ struct SDrawingChange {
   int old_width = 0, old_height = 0;  // RESIZED: the size before
   int stroke = -1;                    // STROKE_ADDED
   bool damaged = false;               // LOADED: the payload could not be read completely
+  // STROKES, SELECTION: when set, only this rectangle of the picture
+  // changed (x0, y0, x1, y1 in the drawing's coordinates).
+  bool has_area = false;
+  float area[4] = {0, 0, 0, 0};
   // The strokes or the size changed; the storage link is made anew.
   bool content = false;
   // A damaged drawing was drawn in or erased from: from now on it is what
@@ -76,6 +80,23 @@ public:
   std::vector<std::pair<int, CStroke>> RemoveSelected();
   // Takes a pen gesture's change back, or makes it again.
   void Apply(const SDrawingEdit& edit, bool undo);
+  // Acting on the selection (drawing_model_selection.cpp). A stroke is
+  // selected when any of its points is.
+  // The bounds of the selected strokes grown by their widths; false when
+  // nothing is selected.
+  bool SelectionBounds(float& x0, float& x1, float& y0, float& y1);
+  // Copies of the selected strokes, without their selection.
+  std::vector<CStroke> SelectedStrokes();
+  // Changes every selected stroke, which stays selected, and grows the
+  // drawing so that nothing is clipped: right and down, and left or up
+  // by moving every stroke (as Resize does). The edit takes it back; it
+  // is empty when nothing was selected.
+  SDrawingEdit EditSelected(const std::function<void(CStroke&)>& change);
+  // While lifted, the picture leaves the selected strokes out: whoever
+  // drags them shows them where they go.
+  void Lift(bool on);
+  bool Lifted() const { return lifted; }
+
   // Selects the points inside a rectangle, x0 <= x1, y0 <= y1.
   void Select(float x0, float x1, float y0, float y1);
   void Unselect();
@@ -86,6 +107,9 @@ public:
   // `darkBackground` shows the strokes as on a dark screen (the screen's
   // picture only: PNGs keep the stored colours).
   void Render(cairo_t* cr, double scale = 1.0, bool darkBackground = false);
+  // The same for the rectangle (x0, y0)-(x1, y1) alone: what lies there is
+  // replaced, and only the strokes reaching into it are painted.
+  void RenderArea(cairo_t* cr, const float area[4], bool darkBackground = false);
   // The picture as a PNG file at the drawing's own size.
   std::vector<uint8_t> RenderPng();
   // "![](data:image/png;base64,...)"
@@ -128,10 +152,13 @@ private:
   // The strokes or the size changed: fills in the change and forgets the link.
   void Changed(SDrawingChange& change);
   void Notify(const SDrawingChange& change);
+  // Paints the strokes (and halos) for which `wanted` holds.
+  void PaintStrokes(cairo_t* cr, const std::function<bool(const CStroke&)>& wanted, bool darkBackground);
 
   int width = 1;
   int height = 1;
   bool has_selection = false;
+  bool lifted = false;
   std::vector<CStroke> strokes;
   // A payload whose strokes are not decoded yet: only what is drawn or
   // edited pays for decoding, so a long note opens quickly.

@@ -5,13 +5,66 @@
 
 namespace pen_rules {
 
-SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float strokeWidth, double pressure) {
+float PressureWidth(EPressureCurve curve, float strokeWidth, double pressure) {
+  const double p = std::clamp(pressure, 0.0, 1.0);
+  double gamma = 1.0;
+  switch (curve) {
+    case EPressureCurve::PROPORTIONAL:
+      return strokeWidth * float(pressure);
+    case EPressureCurve::FIXED:
+      return strokeWidth;
+    case EPressureCurve::LIGHT:
+      gamma = 0.6;
+      break;
+    case EPressureCurve::MEDIUM:
+      gamma = 1.0;
+      break;
+    case EPressureCurve::FIRM:
+      gamma = 1.6;
+      break;
+  }
+  const double f = kPressureFloor;
+  return float(double(strokeWidth) * (f + (1 - f) * std::pow(p, gamma)));
+}
+
+namespace {
+
+const struct {
+  const char* name;
+  EPressureCurve curve;
+} kCurves[] = {{"light", EPressureCurve::LIGHT},
+               {"medium", EPressureCurve::MEDIUM},
+               {"firm", EPressureCurve::FIRM},
+               {"fixed", EPressureCurve::FIXED}};
+
+}  // namespace
+
+EPressureCurve PressureCurveNamed(const std::string* name) {
+  if (!name) return EPressureCurve::PROPORTIONAL;
+  for (const auto& c : kCurves)
+    if (*name == c.name) return c.curve;
+  return EPressureCurve::MEDIUM;
+}
+
+const char* PressureCurveName(EPressureCurve curve) {
+  for (const auto& c : kCurves)
+    if (c.curve == curve) return c.name;
+  return "";
+}
+
+ETouchAction DecideTouch(const SPenPresence& pen, int64_t now, bool fingerDraws) {
+  if (pen.in_proximity || now - pen.left_at < kPalmWindowUs) return ETouchAction::IGNORE;
+  return fingerDraws ? ETouchAction::DRAW : ETouchAction::SCROLL;
+}
+
+SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float strokeWidth, double pressure,
+                         EPressureCurve curve) {
   SMotionStep step;
   float lx = 0, ly = 0;
   stroke.LastPoint(lx, ly);
   step.dist = float(std::hypot(double(lx) - bx, double(ly) - by));
   step.drop = step.dist < 0.6f;
-  step.width = strokeWidth * float(pressure);
+  step.width = PressureWidth(curve, strokeWidth, pressure);
   return step;
 }
 

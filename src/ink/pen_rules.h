@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ink/stroke.h"
 
@@ -8,6 +10,31 @@
 // what it repaints, whether a gesture goes on, and where a finished stroke
 // goes in the text.
 namespace pen_rules {
+
+// How the pen's pressure becomes a point's width. PROPORTIONAL is how
+// configurations from before the choice existed keep drawing: width =
+// stroke width x pressure. The curves keep a floor, so light strokes stay
+// visible: width = stroke width x (f + (1 - f) x p^gamma).
+enum class EPressureCurve { PROPORTIONAL, LIGHT, MEDIUM, FIRM, FIXED };
+constexpr float kPressureFloor = 0.35f;
+
+float PressureWidth(EPressureCurve curve, float strokeWidth, double pressure);
+// The configuration's value ("light", "medium", "firm", "fixed"); null,
+// the key missing, is PROPORTIONAL; a value it does not know is MEDIUM.
+EPressureCurve PressureCurveNamed(const std::string* name);
+const char* PressureCurveName(EPressureCurve curve);
+
+// Touch and palm rejection. A pen or eraser in proximity, or gone from
+// it less than this long ago, makes every touch a palm.
+constexpr int64_t kPalmWindowUs = 500000;
+enum class ETouchAction { IGNORE, SCROLL, DRAW };
+struct SPenPresence {
+  bool in_proximity = false;
+  int64_t left_at = INT64_MIN / 2;  // microseconds, when it last left or was last seen
+};
+// What a touch at `now` (microseconds) does: nothing near a pen, else it
+// scrolls, or draws when the finger is switched to draw.
+ETouchAction DecideTouch(const SPenPresence& pen, int64_t now, bool fingerDraws);
 
 struct SMotionStep {
   bool drop = false;  // too close to the last point: the point is dropped
@@ -18,7 +45,8 @@ struct SMotionStep {
 // A pointer at buffer point (bx, by) with the given pressure while `stroke`
 // is drawn. Every position arrives while a gesture is down (the toolkit
 // merges none), so only points that add nothing are dropped.
-SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float strokeWidth, double pressure);
+SMotionStep DecideMotion(const CStroke& stroke, double bx, double by, float strokeWidth, double pressure,
+                         EPressureCurve curve = EPressureCurve::PROPORTIONAL);
 
 // Whether a gesture begun with `button` goes on at an event with `buttons`
 // held (bit 0 for button 1). A gesture whose button is up lost its release

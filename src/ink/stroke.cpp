@@ -125,13 +125,86 @@ bool CStroke::SelectInRect(float x0, float x1, float y0, float y1) {
 
 void CStroke::ClearSelection() { selected.clear(); }
 
+namespace {
+
+// The part of a stroke's outline between two points' discs: the band
+// along their outer tangents, as a positively turning quadrilateral, so
+// that every piece of the outline adds to the winding and one fill paints
+// their union.
+void TangentBand(cairo_t* cr, double x0, double y0, double r0, double x1, double y1, double r1) {
+  const double ux = x1 - x0, uy = y1 - y0, d = std::sqrt(ux * ux + uy * uy);
+  // One disc holds the other: the discs alone are the outline.
+  if (d <= std::fabs(r1 - r0) || d == 0) return;
+  const double ex = ux / d, ey = uy / d, nx = -ey, ny = ex;
+  const double s = (r0 - r1) / d, c = std::sqrt(std::max(0.0, 1 - s * s));
+  const double ax = s * ex + c * nx, ay = s * ey + c * ny;  // towards one tangent
+  const double bx = s * ex - c * nx, by = s * ey - c * ny;  // towards the other
+  const double px[4] = {x0 + r0 * ax, x1 + r1 * ax, x1 + r1 * bx, x0 + r0 * bx};
+  const double py[4] = {y0 + r0 * ay, y1 + r1 * ay, y1 + r1 * by, y0 + r0 * by};
+  double area = 0;
+  for (int i = 0; i < 4; ++i) area += px[i] * py[(i + 1) % 4] - px[(i + 1) % 4] * py[i];
+  cairo_move_to(cr, px[0], py[0]);
+  if (area > 0) {
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
+  } else {
+    for (int i = 3; i > 0; --i) cairo_line_to(cr, px[i], py[i]);
+  }
+  cairo_close_path(cr);
+}
+
+void Disc(cairo_t* cr, double x, double y, double r) {
+  if (r <= 0) return;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, r, 0, 2 * 3.14159265358979323846);
+  cairo_close_path(cr);
+}
+
+bool ConstantWidth(const std::vector<float>& widths, size_t from) {
+  for (size_t i = from + 1; i < widths.size(); ++i)
+    if (widths[i] != widths[from]) return false;
+  return true;
+}
+
+}  // namespace
+
 void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground) const {
+  const size_t n = xcoords.size();
+  const size_t first = from > 0 ? from : 1;
+  if (first >= n) return;
+  cairo_save(cr);
+  cairo_translate(cr, -dx, -dy);
+  float shown[4];
+  shown_colour::ShownInk(color, darkBackground, shown);
+  cairo_set_source_rgba(cr, shown[0], shown[1], shown[2], shown[3]);
+  cairo_new_path(cr);
+  if (ConstantWidth(widths, first - 1)) {
+    // One line of one width: the toolkit's own stroke, round throughout.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, widths[first - 1]);
+    cairo_move_to(cr, xcoords[first - 1], ycoords[first - 1]);
+    for (size_t i = first; i < n; ++i) cairo_line_to(cr, xcoords[i], ycoords[i]);
+    cairo_stroke(cr);
+  } else {
+    // Width changing along the line: the union of each point's disc and
+    // the bands between them, filled once, so no joint shows.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    Disc(cr, xcoords[first - 1], ycoords[first - 1], widths[first - 1] / 2.0);
+    for (size_t i = first; i < n; ++i) {
+      TangentBand(cr, xcoords[i - 1], ycoords[i - 1], widths[i - 1] / 2.0, xcoords[i], ycoords[i], widths[i] / 2.0);
+      Disc(cr, xcoords[i], ycoords[i], widths[i] / 2.0);
+    }
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void CStroke::RenderSegments(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground) const {
   cairo_translate(cr, -dx, -dy);
   float shown[4];
   shown_colour::ShownInk(color, darkBackground, shown);
   cairo_set_source_rgba(cr, shown[0], shown[1], shown[2], shown[3]);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  // One path per segment, so the round caps cover the joints.
   for (size_t i = from > 0 ? from : 1; i < xcoords.size(); ++i) {
     cairo_move_to(cr, xcoords[i - 1], ycoords[i - 1]);
     cairo_line_to(cr, xcoords[i], ycoords[i]);

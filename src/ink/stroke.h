@@ -30,8 +30,13 @@ public:
   bool SelectInRect(float x0, float x1, float y0, float y1);
   void ClearSelection();
   // Paints segments from..n-1 shifted by (-dx, -dy); from is at least 1.
-  // On a dark background the colour is the one shown_colour::ShownInk
-  // gives; pictures that leave the screen keep the stored colour.
+  // One path whose width follows the points' widths smoothly, round at
+  // the ends and at every turn; a single point paints nothing. On a dark
+  // background the colour is the one shown_colour::ShownInk gives;
+  // pictures that leave the screen keep the stored colour.
   void Render(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground = false) const;
+  // The same as one round-capped line per segment, each as wide as its
+  // first point: the older painting, kept to measure against.
+  void RenderSegments(cairo_t* cr, unsigned from, float dx, float dy, bool darkBackground = false) const;
   void RenderSelection(cairo_t* cr, float dx, float dy, bool darkBackground = false) const;
 };

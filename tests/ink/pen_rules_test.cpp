@@ -116,3 +116,67 @@ TEST(PenRulesTest, SearchesCrossOnlyBlanks) {
 }
 
 }  // namespace
+
+TEST(PenRulesTest, PressureCurvesMapPressureToWidth) {
+  using pen_rules::EPressureCurve;
+  const std::string light = "light", medium = "medium", firm = "firm", fixed = "fixed", odd = "heavy";
+  struct Case {
+    const std::string* stored;  // the configuration's "pressure_curve"; null: no key
+    EPressureCurve curve;
+    float widths[4];  // stroke width 2 at p = 0, 0.1, 0.5, 1
+  } cases[] = {
+      {&light, EPressureCurve::LIGHT, {0.7f, 1.02655f, 1.55768f, 2}},
+      {&medium, EPressureCurve::MEDIUM, {0.7f, 0.83f, 1.35f, 2}},
+      {&firm, EPressureCurve::FIRM, {0.7f, 0.73265f, 1.12884f, 2}},
+      {&fixed, EPressureCurve::FIXED, {2, 2, 2, 2}},
+      // A configuration from before the choice: width = stroke width x p.
+      {nullptr, EPressureCurve::PROPORTIONAL, {0, 0.2f, 1, 2}},
+      // A value from a later version: the default curve.
+      {&odd, EPressureCurve::MEDIUM, {0.7f, 0.83f, 1.35f, 2}},
+  };
+  const double pressures[4] = {0, 0.1, 0.5, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? *c.stored : "no key");
+    EPressureCurve curve = pen_rules::PressureCurveNamed(c.stored);
+    EXPECT_EQ(curve, c.curve);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(pen_rules::PressureWidth(curve, 2, pressures[i]), c.widths[i], 1e-4);
+  }
+  for (EPressureCurve curve : {EPressureCurve::LIGHT, EPressureCurve::MEDIUM, EPressureCurve::FIRM,
+                               EPressureCurve::FIXED}) {
+    const std::string name = pen_rules::PressureCurveName(curve);
+    EXPECT_EQ(pen_rules::PressureCurveNamed(&name), curve);
+  }
+  // The motion's new point takes its width from the curve.
+  CStroke s;
+  s.Append(0, 0, 1);
+  EXPECT_NEAR(pen_rules::DecideMotion(s, 5, 0, 2, 0.1, EPressureCurve::MEDIUM).width, 0.83f, 1e-5);
+  EXPECT_NEAR(pen_rules::DecideMotion(s, 5, 0, 2, 0.1).width, 0.2f, 1e-6);
+}
+
+TEST(PenRulesTest, TouchesNearAPenAreIgnoredAndOtherwiseScrollOrDraw) {
+  using pen_rules::ETouchAction;
+  const int64_t ms = 1000;
+  struct Case {
+    const char* name;
+    bool in_proximity;
+    int64_t left_at, now;
+    bool finger_draws;
+    ETouchAction action;
+  } cases[] = {
+      {"pen in proximity", true, 0, 10000 * ms, false, ETouchAction::IGNORE},
+      {"pen in proximity, finger drawing", true, 0, 10000 * ms, true, ETouchAction::IGNORE},
+      {"pen left 100 ms ago", false, 1000 * ms, 1100 * ms, false, ETouchAction::IGNORE},
+      {"pen left 499 ms ago", false, 1000 * ms, 1499 * ms, true, ETouchAction::IGNORE},
+      {"pen left 500 ms ago", false, 1000 * ms, 1500 * ms, false, ETouchAction::SCROLL},
+      {"pen left long ago, finger drawing", false, 1000 * ms, 9000 * ms, true, ETouchAction::DRAW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pen_rules::SPenPresence pen;
+    pen.in_proximity = c.in_proximity;
+    pen.left_at = c.left_at;
+    EXPECT_EQ(pen_rules::DecideTouch(pen, c.now, c.finger_draws), c.action);
+  }
+  // No pen seen at all: touches scroll from the start.
+  EXPECT_EQ(pen_rules::DecideTouch(pen_rules::SPenPresence(), 0, false), ETouchAction::SCROLL);
+}

@@ -191,3 +191,70 @@ TEST(StrokeTest, SelectionHaloIsSixPixelsWider) {
   EXPECT_EQ(halo.Alpha(30, 20 + 5), 0);
   EXPECT_GT(halo.AlphaSum(), plain.AlphaSum() * 3);
 }
+
+// The alpha of every pixel in column x, summed: the line's thickness there.
+long Column(const CCanvas& canvas, int x, int height) {
+  long sum = 0;
+  for (int y = 0; y < height; ++y) sum += canvas.Alpha(x, y);
+  return sum;
+}
+
+TEST(StrokeTest, OneWidthRendersAsTheSegmentsDid) {
+  CCanvas path(120, 80), segments(120, 80);
+  CStroke s = Make({{10, 10, 3}, {40, 60, 3}, {70, 15, 3}, {75, 70, 3}, {110, 40, 3}});
+  s.color[3] = 1;
+  s.Render(path.cr(), 1, 0, 0);
+  s.RenderSegments(segments.cr(), 1, 0, 0);
+  // Alike but for the edge pixels at joints, which the segments' round
+  // caps painted twice.
+  auto nearJoint = [&s](int x, int y) {
+    for (size_t i = 1; i + 1 < s.xcoords.size(); ++i)
+      if (std::hypot(x + 0.5 - s.xcoords[i], y + 0.5 - s.ycoords[i]) < 4.5) return true;
+    return false;
+  };
+  int worst = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (!nearJoint(x, y)) worst = std::max(worst, std::abs(path.Alpha(x, y) - segments.Alpha(x, y)));
+  EXPECT_LE(worst, 8) << "only antialiasing may differ";
+  EXPECT_NEAR(double(path.AlphaSum()), double(segments.AlphaSum()), segments.AlphaSum() * 0.01);
+}
+
+TEST(StrokeTest, ChangingWidthIsOneSmoothPathWithoutJoints) {
+  // Translucent ink shows every joint where segments overlap.
+  CStroke s = Make({{10, 30, 4}, {35, 30, 6}, {60, 30, 8}, {85, 30, 10}});
+  s.color[3] = 0.5f;
+  CCanvas path(100, 60), segments(100, 60);
+  s.Render(path.cr(), 1, 0, 0);
+  s.RenderSegments(segments.cr(), 1, 0, 0);
+  EXPECT_NEAR(path.Alpha(35, 30), path.Alpha(47, 30), 1) << "a joint is as dark as the line beside it";
+  EXPECT_GT(segments.Alpha(35, 30), segments.Alpha(47, 30) + 30) << "the old painting darkened joints";
+  // The thickness grows steadily from 4 to 10 pixels, without steps at
+  // the points.
+  long last = 0;
+  for (int x = 12; x <= 83; ++x) {
+    long column = Column(path, x, 60);
+    EXPECT_GE(column, last - 2) << x;
+    last = column;
+  }
+  EXPECT_NEAR(Column(path, 47, 60) / 127.0, 7, 0.5) << "halfway between widths 6 and 8";
+  // Round ends: the end disc reaches its radius past the last point.
+  EXPECT_GT(path.Alpha(89, 30), 100);
+  EXPECT_EQ(path.Alpha(92, 30), 0);
+}
+
+TEST(StrokeTest, SharpTurnsWithChangingWidthAreRound) {
+  // A hairpin: the outer side of the turn is covered by the point's disc.
+  CStroke s = Make({{10, 20, 4}, {60, 20, 8}, {10, 24, 6}});
+  s.color[3] = 1;
+  CCanvas canvas(80, 50);
+  s.Render(canvas.cr(), 1, 0, 0);
+  EXPECT_EQ(canvas.Alpha(62, 20), 255);
+  EXPECT_EQ(canvas.Alpha(66, 21), 0);
+  EXPECT_EQ(canvas.Alpha(30, 22), 255) << "the inside of the hairpin is filled, no hole";
+  // Painting only the newest segment, as live ink does, adds it alone.
+  CCanvas live(80, 50);
+  s.Render(live.cr(), 2, 0, 0);
+  EXPECT_EQ(live.Alpha(12, 24), 255);
+  EXPECT_EQ(live.Alpha(55, 14), 0) << "the first segment is not painted again";
+}

@@ -20,7 +20,7 @@ namespace {
 
 // The wire format of Xorg's inputtest driver, protocol 1.1 (its
 // xf86-input-inputtest-protocol.h; the server ships no header for it).
-enum { kClientVersion, kWaitForSync, kMotion, kProximity, kButton, kKey };
+enum { kClientVersion, kWaitForSync, kMotion, kProximity, kButton, kKey, kTouch };
 const int kMaxValuators = 64;
 
 struct Header {
@@ -61,6 +61,14 @@ struct Key {
   Header header;
   int32_t key_code;
   uint32_t is_press;
+};
+// touch_type: the XI2 event type (XI_TouchBegin, XI_TouchUpdate,
+// XI_TouchEnd); other values stall the socket.
+struct Touch {
+  Header header;
+  uint32_t touchid;
+  uint32_t touch_type;
+  Valuators valuators;
 };
 struct Response {
   Header header;
@@ -139,6 +147,13 @@ Section "InputDevice"
   Option "DeviceType" "PointerAbsolute"
 EndSection
 Section "InputDevice"
+  Identifier "Quillon Touchscreen"
+  Driver "inputtest"
+  Option "SocketPath" "@DIR@/touch.socket"
+  Option "DeviceType" "Touch"
+  Option "TouchCount" "5"
+EndSection
+Section "InputDevice"
   Identifier "Quillon Keyboard"
   Driver "inputtest"
   Option "SocketPath" "@DIR@/keyboard.socket"
@@ -149,6 +164,7 @@ Section "ServerLayout"
   Screen "screen"
   InputDevice "Quillon Pen stylus"
   InputDevice "Quillon Pen eraser"
+  InputDevice "Quillon Touchscreen"
   InputDevice "Quillon Mouse" "CorePointer"
   InputDevice "Quillon Keyboard" "CoreKeyboard"
 EndSection
@@ -226,6 +242,16 @@ void CXorgRig::CDevice::Proximity(bool in, double x, double y) {
   Send(&p, sizeof p);
 }
 
+void CXorgRig::CDevice::TouchEvent(int id, int type, double x, double y) {
+  struct Touch t{};
+  t.header = {sizeof t, kTouch};
+  t.touchid = uint32_t(id);
+  t.touch_type = uint32_t(type);
+  Set(t.valuators, 0, x / (screen_w - 1) * kAxisMax);
+  Set(t.valuators, 1, y / (screen_h - 1) * kAxisMax);
+  Send(&t, sizeof t);
+}
+
 void CXorgRig::CDevice::Key(int keycode, bool press) {
   struct Key k{};
   k.header = {sizeof k, kKey};
@@ -284,7 +310,8 @@ CXorgRig::CXorgRig() {
   eraser = std::make_unique<CDevice>(dir + "/eraser.socket");
   mouse = std::make_unique<CDevice>(dir + "/mouse.socket");
   keyboard = std::make_unique<CDevice>(dir + "/keyboard.socket");
-  for (CDevice* d : {pen.get(), eraser.get(), mouse.get(), keyboard.get()}) {
+  touch = std::make_unique<CDevice>(dir + "/touch.socket");
+  for (CDevice* d : {pen.get(), eraser.get(), mouse.get(), keyboard.get(), touch.get()}) {
     d->screen_w = Width();
     d->screen_h = Height();
     if (!d->Connected()) display.clear();
@@ -296,6 +323,7 @@ CXorgRig::~CXorgRig() {
   eraser.reset();
   mouse.reset();
   keyboard.reset();
+  touch.reset();
   if (server > 0) {
     kill(server, SIGTERM);
     for (int i = 0; i < 100 && waitpid(server, nullptr, WNOHANG) == 0; ++i) usleep(50000);

@@ -5,8 +5,8 @@
 
 // A real X server (Xorg on a dummy screen) whose input devices are fed by
 // the tests through Xorg's "inputtest" driver: a tablet pen with pressure,
-// its eraser end, a mouse and a keyboard, seen by clients as real XI2
-// devices. The server and its files go when the rig goes.
+// its eraser end, a mouse, a touch screen and a keyboard, seen by clients
+// as real XI2 devices. The server and its files go when the rig goes.
 class CXorgRig {
 public:
   // One emulated device, fed through its socket.
@@ -20,6 +20,9 @@ public:
     void Button(int button, bool press, double x, double y, double pressure = -1);
     void Proximity(bool in, double x, double y);
     void Key(int keycode, bool press);
+    // A touch screen's finger `id`: type is XI_TouchBegin, XI_TouchUpdate
+    // or XI_TouchEnd (18, 19, 20).
+    void TouchEvent(int id, int type, double x, double y);
     // Returns once the server has handled everything sent so far.
     void Sync();
 
@@ -40,11 +43,12 @@ public:
   CDevice& Eraser() { return *eraser; }
   CDevice& Mouse() { return *mouse; }
   CDevice& Keyboard() { return *keyboard; }
+  CDevice& Touchscreen() { return *touch; }
   int Width() const { return 1280; }
   int Height() const { return 800; }
 
 private:
   std::string dir, display, log_text;
   int server = -1;
-  std::unique_ptr<CDevice> pen, eraser, mouse, keyboard;
+  std::unique_ptr<CDevice> pen, eraser, mouse, keyboard, touch;
 };
