@@ -114,7 +114,7 @@ void CPenInput::PaintDragPicture(CBoundDrawing& d, int ox, int oy) {
   {
     auto cr = Cairo::Context::create(image);
     for (const CStroke& s : d.Model().SelectedStrokes())
-      s.Render(cr->cobj(), 1, float(x0 - ox), float(y0 - oy), InkOnDark(&view));
+      s.Render(cr->cobj(), 1, float(x0 - ox), float(y0 - oy), InkOnDark(&editor.View()));
   }
   Cairo::RefPtr<Cairo::Surface> picture(
       new Cairo::Surface(cairo_surface_create_similar(overlay_surface->cobj(), CAIRO_CONTENT_COLOR_ALPHA, w, h), true));
