@@ -116,7 +116,7 @@ TEST_F(QuickSwitcherTest, ANameThatMatchesNothingIsOfferedAndCreatedThroughTheTr
   // The tree's own checks refuse a name it would hide; nothing is made.
   OpenSwitcher();
   Type(".secret");
-  EXPECT_EQ(Switcher().CreateOffer(), "/.secret.md");
+  EXPECT_TRUE(RunUntil([&] { return Switcher().CreateOffer() == "/.secret.md"; })) << Switcher().CreateOffer();
   Press(GDK_KEY_Return);
   EXPECT_FALSE(PathExists(tree.Notes("/.secret.md")));
   EXPECT_EQ(window->OpenNotePath(), "/Trips/Rome.md");
