@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/app_identity.h"
+#include "app/preferences_dialog.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -21,7 +22,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // read its folders again.
   Gtk::IconTheme::get_default()->append_search_path(resource_path + "/data/icons");
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
-  ApplyPressureCurve();
+  notebook.pressure_curve = PressureCurveOf(config);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
   saver = std::make_unique<CNoteSaver>(notebook.Document(), notes_base, clock);
@@ -35,8 +36,12 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 
   FcConfigAppFontAddDir(FcConfigGetCurrent(),
                         reinterpret_cast<const FcChar8*>((resource_path + "/data/fonts").c_str()));
-  auto style = style_provider = Gtk::CssProvider::create();
-  BuildStyle();
+  style = std::make_unique<CWindowStyle>(*this, resource_path, config, [this](bool dark) {
+    notebook.SetDarkStyle(dark);
+    if (pen_toolbar.HasColorRules()) WriteColorRules();
+  });
+  style->Start();
+  auto css = style->Provider();
 
   get_style_context()->add_class("quillon");
   override_background_color(Gdk::RGBA("rgba(0,0,0,0)"), Gtk::STATE_FLAG_NORMAL);
@@ -45,9 +50,13 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // Our own icon, found in the theme once installed and in data/icons
   // when run from the tree.
   set_icon_name(kApplicationId);
-  BuildMenu();
+  CWindowMenu::SHooks menuHooks;
+  menuHooks.preferences = [this]() { OpenPreferences(); };
+  menuHooks.toggle_sidebar = [this]() { OnAction("toggle-sidebar", 4, 1); };
+  menuHooks.toggle_rendering = [this]() { OnAction("toggle-markdown-rendering", 5, 1); };
+  menu.Build(export_ui.Item(), std::move(menuHooks), [this](Gtk::Menu& entries) { shortcuts.AddToMenu(entries); });
   use_headerbar = config["use_headerbar"].asBool();
-  if (use_headerbar) BuildHeaderBar();
+  if (use_headerbar) menu.UseHeaderBar(*this);
 
   // The notes base is read once the window and its note are shown.
   navigation.Attach(this, &tree_view, false);
@@ -57,17 +66,13 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   sidebar.set_size_request(200, -1);
   main_box.pack_start(sidebar, false, false);
 
-  get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  tree_view.get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-
-  auto display = Gdk::Display::get_default();
-  const char* cursorNames[] = {"default", "text", "cell", "cross"};
-  for (int i = 0; i < 4; ++i) pen_cursors[i] = Gdk::Cursor::create(display, cursorNames[i]);
+  get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  tree_view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   source_buffer = notebook.SourceBuffer();
-  notebook.get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  notebook.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   notebook.set_name("mainView");
-  editor_scroll.get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  editor_scroll.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   editor_scroll.set_name("mainViewScroll");
   editor_scroll.add(notebook);
   notebook.margin = 32;
@@ -93,11 +98,11 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   editor_column.pack_start(search_bar, false, false);
   main_box.pack_start(editor_column, true, true);
 
-  BuildToolbar();
-  shortcuts.Install(*this, toolbar_builder, resource_path);
+  pen_toolbar.Build(resource_path);
+  shortcuts.Install(*this, pen_toolbar.Builder(), resource_path);
   insert_action_group("notebook", notebook.ActionGroup());
   WriteColorRules();
-  main_box.pack_end(*toolbar, false, false);
+  main_box.pack_end(*pen_toolbar.Toolbar(), false, false);
 
   OnAction("color1", 0, 1);
 
@@ -108,22 +113,20 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   }
 
   if (!use_headerbar) {
-    view_item.set_submenu(app_menu);
-    menu_bar.append(view_item);
-    outer_box.pack_start(menu_bar, false, false);
+    menu.PackMenuBar(outer_box);
     outer_box.pack_start(main_box, true, true);
     add(outer_box);
   } else {
     add(main_box);
   }
-  BuildFind(style);
+  BuildFind(css);
   show_all();
 
   // Binding the mode buttons to their actions leaves another button of the
   // group active; show the text mode, which is where every device starts.
-  if (auto* text = dynamic_cast<Gtk::ToggleToolButton*>(toolbar_builder->get_object("text").get()))
+  if (auto* text = dynamic_cast<Gtk::ToggleToolButton*>(ToolbarBuilder()->get_object("text").get()))
     text->set_active(true);
-  if (auto* medium = dynamic_cast<Gtk::RadioToolButton*>(toolbar_builder->get_object("medium").get())) {
+  if (auto* medium = dynamic_cast<Gtk::RadioToolButton*>(ToolbarBuilder()->get_object("medium").get())) {
     medium->set_active(false);
     medium->set_active(true);
   }
@@ -163,7 +166,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
         return false;
       },
       false);
-  signal_motion_notify_event().connect(sigc::mem_fun(*this, &CMainWindow::OnPenDevice), false);
+  signal_motion_notify_event().connect(sigc::mem_fun(pen_toolbar, &CPenToolbar::OnPenDevice), false);
   add_events(Gdk::POINTER_MOTION_MASK);
   autosave_connection = Glib::signal_timeout().connect(
       [this]() {
@@ -176,7 +179,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
 bool CMainWindow::OpenFirstNote() {
   first_drawn.disconnect();
   if (open_note_path.empty() && current_note_path == first_note) OpenDocument(first_note);
-  if (holding_keys) HandOnEarlyKeys();
+  if (early_keys.Holding()) early_keys.HandOnSoon();
   // The sidebar fills right after; a large notes base takes a moment to read.
   tree_load.disconnect();
   tree_load = Glib::signal_idle().connect([this]() {
@@ -187,74 +190,19 @@ bool CMainWindow::OpenFirstNote() {
   return false;
 }
 
-void CMainWindow::HandOnEarlyKeys() {
-  // Next, before the work that follows a note's arrival: keys that come
-  // meanwhile still queue behind the held ones.
-  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CMainWindow::ReleaseEarlyKeys), Glib::PRIORITY_DEFAULT);
-}
-
 bool CMainWindow::OnKeyEvent(GdkEventKey* event) {
-  if (replaying_keys) return false;
+  if (early_keys.Replaying()) return false;
   notebook.Document().NoteInput(g_get_monotonic_time());
-  if (!holding_keys) return false;
-  early_keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-  return true;
-}
-
-void CMainWindow::ReleaseEarlyKeys() {
-  if (!holding_keys) return;
-  // In the order typed, as if they came now.
-  replaying_keys = true;
-  for (size_t i = 0; i < early_keys.size(); ++i) gtk_main_do_event(early_keys[i]);
-  replaying_keys = false;
-  for (GdkEvent* event : early_keys) gdk_event_free(event);
-  early_keys.clear();
-  holding_keys = false;
+  return early_keys.Hold(event);
 }
 
 CMainWindow::~CMainWindow() {
-  theme_watch.disconnect();
-  portal.reset();
-  if (screen_style) Gtk::StyleContext::remove_provider_for_screen(get_screen(), screen_style);
+  style.reset();
   navigation.SetObserver(nullptr);
   finder.reset();
   first_drawn.disconnect();
   first_open.disconnect();
   tree_load.disconnect();
   autosave_connection.disconnect();
-  for (GdkEvent* event : early_keys) gdk_event_free(event);
   close_connection.disconnect();
-  // A menu item destroys its submenu with itself; the menu is a member
-  // that outlives the item, so take it back first.
-  if (view_item.get_submenu()) view_item.unset_submenu();
-  if (menu_button.get_popup()) menu_button.unset_popup();
-}
-
-void CMainWindow::BuildMenu() {
-  preferences_item.signal_activate().connect(sigc::mem_fun(*this, &CMainWindow::OpenPreferences));
-  export_item.signal_activate().connect(sigc::mem_fun(*this, &CMainWindow::ExportCurrent));
-  // One PDF run at a time.
-  note_export.signal_finished().connect([this]() { export_item.set_sensitive(true); });
-  app_menu.append(preferences_item);
-  app_menu.append(export_item);
-  app_menu.append(separator_item);
-  hide_sidebar_item.set_active(false);
-  hide_sidebar_item.signal_toggled().connect([this]() { OnAction("toggle-sidebar", 4, 1); });
-  app_menu.append(hide_sidebar_item);
-  full_rendering_item.set_active(true);
-  full_rendering_item.signal_toggled().connect([this]() { OnAction("toggle-markdown-rendering", 5, 1); });
-  app_menu.append(full_rendering_item);
-  shortcuts.AddToMenu(app_menu);
-  app_menu.show_all();
-}
-
-void CMainWindow::BuildHeaderBar() {
-  header_bar.set_show_close_button(true);
-  header_bar.set_title("Quillon");
-  menu_button.set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
-  menu_button.set_popup(app_menu);
-  menu_button.set_tooltip_text(_("Menu"));
-  get_style_context()->add_class("csd");
-  header_bar.pack_start(menu_button);
-  set_titlebar(header_bar);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <glib/gi18n.h>
-#include <gdkmm/cursor.h>
 #include <gtkmm.h>
 #include <gtksourceviewmm.h>
 #include <json/json.h>
@@ -11,11 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/colour_scheme_portal.h"
+#include "app/early_keys.h"
+#include "app/export_ui.h"
 #include "app/note_export.h"
+#include "app/pen_toolbar.h"
 #include "app/saver_bars.h"
 #include "app/shortcuts.h"
 #include "app/style_choice.h"
+#include "app/window_menu.h"
+#include "app/window_style.h"
 #include "document/main_loop_clock.h"
 #include "document/note_saver.h"
 #include "document/safe_file_writer.h"
@@ -61,16 +64,16 @@ public:
 
   // Exports the open note to the name chosen in the export dialog, with
   // its PDF filter selected or not.
-  void ExportTo(const std::string& chosen, bool pdfFilter);
+  void ExportTo(const std::string& chosen, bool pdfFilter) { export_ui.ExportTo(chosen, pdfFilter); }
   CNoteExport& NoteExport() { return note_export; }
 
   void LoadConfig();
   void SaveConfig();
 
   // Pen colours of the configuration (numbered from 1).
-  void ReadColor(int n, float& r, float& g, float& b);
-  void WriteColor(int n, float r, float g, float b);
-  void WriteColorRules();
+  void ReadColor(int n, float& r, float& g, float& b) { pen_toolbar.ReadColor(n, r, g, b); }
+  void WriteColor(int n, float r, float g, float b) { pen_toolbar.WriteColor(n, r, g, b); }
+  void WriteColorRules() { pen_toolbar.WriteColorRules(style->Dark()); }
 
   // What the note tree asks of the window.
   bool OpenNote(const std::string& notePath) override;
@@ -95,14 +98,14 @@ public:
   Gtk::SearchBar& SearchBar() { return search_bar; }
   Gtk::SearchEntry& SearchEntry() { return search_entry; }
   Gtk::ScrolledWindow& Sidebar() { return sidebar; }
-  Gtk::CheckMenuItem& HideSidebarItem() { return hide_sidebar_item; }
-  Gtk::CheckMenuItem& FullRenderingItem() { return full_rendering_item; }
-  Gtk::MenuBar& MenuBar() { return menu_bar; }
-  Gtk::HeaderBar& HeaderBar() { return header_bar; }
+  Gtk::CheckMenuItem& HideSidebarItem() { return menu.HideSidebarItem(); }
+  Gtk::CheckMenuItem& FullRenderingItem() { return menu.FullRenderingItem(); }
+  Gtk::MenuBar& MenuBar() { return menu.MenuBar(); }
+  Gtk::HeaderBar& HeaderBar() { return menu.HeaderBar(); }
   bool UsesHeaderBar() const { return use_headerbar; }
-  Glib::RefPtr<Gtk::Builder> ToolbarBuilder() { return toolbar_builder; }
-  Gtk::Toolbar* Toolbar() { return toolbar; }
-  Glib::RefPtr<Gdk::Cursor> PenCursor(int mode) { return pen_cursors[mode]; }
+  Glib::RefPtr<Gtk::Builder> ToolbarBuilder() { return pen_toolbar.Builder(); }
+  Gtk::Toolbar* Toolbar() { return pen_toolbar.Toolbar(); }
+  Glib::RefPtr<Gdk::Cursor> PenCursor(int mode) { return pen_toolbar.PenCursor(mode); }
   // How notes reach the disk; tests make its steps fail.
   CSafeFileWriter& NoteWriter() { return saver->Writer(); }
   // Shown while the open note cannot be saved, and after a conflict copy
@@ -127,49 +130,34 @@ public:
 
   // The "style" preference: light, dark or the desktop's; it applies at
   // once and goes into the configuration.
-  void SetStyle(style_choice::EStyle style);
-  style_choice::EStyle Style() const { return style_preference; }
+  void SetStyle(style_choice::EStyle chosen) { style->Set(chosen); }
+  style_choice::EStyle Style() const { return style->Preference(); }
   // Whether the dark style shows now.
-  bool DarkStyle() const { return dark_style; }
+  bool DarkStyle() const { return style->Dark(); }
   // Follows the desktop's colour scheme through the Settings portal on
   // `bus` (the application's session bus from the start).
-  void FollowDesktop(GDBusConnection* bus);
+  void FollowDesktop(GDBusConnection* bus) { style->FollowDesktop(bus); }
 
 private:
   void DetectPaths();
-  void BuildMenu();
-  void BuildHeaderBar();
-  void BuildToolbar();
   void ConnectSearch();
   void OpenPreferences();
-  // The configuration's "pressure_curve" to the pen.
-  void ApplyPressureCurve();
-  void ExportCurrent();
-  bool ConfirmReplace(const std::string& file);
-  bool OnColorButtonPress(GdkEventButton* event, int n);
-  bool OnPenDevice(GdkEventMotion* event);
   bool OnDelete(GdkEventAny* event);
   std::string NoteFile(const std::string& notePath);
   void ReplaceText(const std::string& text);
   bool OnKeyEvent(GdkEventKey* event);
-  void HandOnEarlyKeys();
-  void ReleaseEarlyKeys();
   // The absolute folder of a note path's file.
   std::string NoteFolder(const std::string& notePath);
   void ShowSearchResult(bool found);
   void SearchNext();
   void SearchPrevious();
   void BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style);
-  // The light or dark style (main_window_style.cpp).
-  void BuildStyle();
-  void ApplyStyle();
 
   std::string open_note_path;
   std::string current_note_path;
   std::string notes_base;
   // Keys typed before the first note is shown, handed on once it is.
-  std::vector<GdkEvent*> early_keys;
-  bool holding_keys = true, replaying_keys = false;
+  CEarlyKeys early_keys;
   sigc::connection close_connection, autosave_connection;
   // The note named by the configuration, opened once the window is drawn.
   bool OpenFirstNote();
@@ -192,30 +180,16 @@ private:
   std::unique_ptr<CSaverBars> bars;
   // Made once the notes base is known; destroyed before the editor it saves.
   std::unique_ptr<CNoteSaver> saver;
-  Glib::RefPtr<Gdk::Cursor> pen_cursors[4];
   Gtk::SearchBar search_bar;
   Gtk::SearchEntry search_entry;
-  Glib::RefPtr<Gtk::Builder> toolbar_builder;
-  Glib::RefPtr<Gtk::CssProvider> color_provider;
-  Glib::RefPtr<Gtk::CssProvider> style_provider, screen_style;
-  std::string light_css, dark_css;
-  style_choice::EStyle style_preference = style_choice::EStyle::kSystem;
-  bool dark_style = false, style_applied = false;
-  std::unique_ptr<CColourSchemePortal> portal;
-  sigc::connection theme_watch;
-  Gtk::Toolbar* toolbar = nullptr;
+  CPenToolbar pen_toolbar{*this, config, notebook, [this](int n) { OnAction("color" + std::to_string(n), 0, n); }};
+  // Made with the configuration; the style sheet's provider is its own.
+  std::unique_ptr<CWindowStyle> style;
   CShortcuts shortcuts;
   bool use_headerbar = false;
-  Gtk::HeaderBar header_bar;
-  Gtk::MenuButton menu_button;
-  Gtk::Menu app_menu;
-  Gtk::MenuItem preferences_item{_("Preferences")};
-  Gtk::SeparatorMenuItem separator_item;
-  Gtk::CheckMenuItem hide_sidebar_item{_("Hide sidebar")};
-  Gtk::CheckMenuItem full_rendering_item{_("Full markdown rendering")};
-  Gtk::MenuItem export_item{_("Export current")};
+  CExportUi export_ui{*this, note_export, notebook,
+                      [this]() { return open_note_path.empty() ? std::string() : NoteFile(open_note_path); }};
+  CWindowMenu menu;
   Gtk::VBox outer_box{false, 0};
-  Gtk::MenuBar menu_bar;
-  Gtk::MenuItem view_item{_("View")};
   std::unique_ptr<CNoteFinder> finder;
 };

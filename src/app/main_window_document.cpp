@@ -17,7 +17,7 @@ void CMainWindow::ReplaceText(const std::string& text) {
 bool CMainWindow::OpenDocument(const std::string& notePath) {
   if (!saver->SaveForSwitch(true)) return false;
   // Keys typed before the first note came go to the note shown now.
-  if (holding_keys) HandOnEarlyKeys();
+  if (early_keys.Holding()) early_keys.HandOnSoon();
   if (notePath.empty()) {
     saver->Open("");
     notebook.set_editable(false);
@@ -44,7 +44,7 @@ void CMainWindow::SetActiveDocument(const std::string& notePath) {
   open_note_path = notePath;
   current_note_path = notePath;
   if (use_headerbar)
-    header_bar.set_subtitle(notePath);
+    menu.HeaderBar().set_subtitle(notePath);
   else
     set_title(notePath + " - Quillon");
   config["active_document"] = notePath;

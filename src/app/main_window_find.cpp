@@ -13,7 +13,7 @@ void AddStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& style) 
 
 void CMainWindow::BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style) {
   finder = std::make_unique<CNoteFinder>(
-      *this, SFinderPlaces{*this, notebook, navigation, sidebar, hide_sidebar_item, editor_column, config},
+      *this, SFinderPlaces{*this, notebook, navigation, sidebar, HideSidebarItem(), editor_column, config},
       notes_base);
   navigation.SetObserver(finder.get());
   // What reaches the disk is indexed at once, conflict copies included.
@@ -21,7 +21,7 @@ void CMainWindow::BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style) {
       [this](const std::string& note, const std::string&, const note_sync::SFileIdentity&) { finder->NoteWritten(note); });
   saver->signal_copy_saved().connect([this](const std::string& copy) { finder->NoteWritten(copy); });
   finder->AddActions(notebook.ActionGroup(), get_application());
-  finder->AddMenuItems(app_menu);
+  finder->AddMenuItems(menu.Menu());
 
   CSearchView& search = finder->SearchView();
   AddStyle(search, style);
@@ -38,7 +38,7 @@ void CMainWindow::BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style) {
   editor_column.reorder_child(finder->MissingLinkBar(), position);
 
   if (use_headerbar)
-    header_bar.pack_end(finder->Backlinks().HeaderBarButton());
+    HeaderBar().pack_end(finder->Backlinks().HeaderBarButton());
   else
-    menu_bar.append(finder->Backlinks().MenuBarItem());
+    MenuBar().append(finder->Backlinks().MenuBarItem());
 }

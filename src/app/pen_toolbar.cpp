@@ -1,10 +1,13 @@
+#include "app/pen_toolbar.h"
+
 #include <glib/gi18n.h>
+
 #include <cstdio>
 
 #include "app/colour_name.h"
-#include "ink/shown_colour.h"
-#include "app/main_window.h"
 #include "drawing/pen_event.h"
+#include "editor/notebook.h"
+#include "ink/shown_colour.h"
 
 namespace {
 
@@ -37,21 +40,25 @@ void NameColourButton(Gtk::ToolButton& button, float r, float g, float b) {
 
 }  // namespace
 
-void CMainWindow::ReadColor(int n, float& r, float& g, float& b) {
+CPenToolbar::CPenToolbar(Gtk::Window& window, Json::Value& config, CNotebook& notebook, std::function<void(int)> pick)
+    : window(window), config(config), notebook(notebook), pick(std::move(pick)) {}
+
+void CPenToolbar::ReadColor(int n, float& r, float& g, float& b) {
   Json::Value entry = ColorEntry(config, n);
   r = Component(entry, "r");
   g = Component(entry, "g");
   b = Component(entry, "b");
 }
 
-void CMainWindow::WriteColor(int n, float r, float g, float b) {
+void CPenToolbar::WriteColor(int n, float r, float g, float b) {
   Json::Value& entry = config["colors"][Json::ArrayIndex(n - 1)];
   entry["r"] = r;
   entry["g"] = g;
   entry["b"] = b;
 }
 
-void CMainWindow::WriteColorRules() {
+void CPenToolbar::WriteColorRules(bool darkPaper) {
+  dark = darkPaper;
   std::string rules;
   const Json::Value& colors = config["colors"];
   int count = colors.isArray() ? int(colors.size()) : 0;
@@ -59,7 +66,7 @@ void CMainWindow::WriteColorRules() {
     float stored[4] = {0, 0, 0, 1}, shown[4];
     ReadColor(n, stored[0], stored[1], stored[2]);
     // The buttons show the ink as the editor shows it.
-    shown_colour::ShownInk(stored, dark_style, shown);
+    shown_colour::ShownInk(stored, dark, shown);
     char rule[128];
     std::snprintf(rule, sizeof rule, "#color%d { -gtk-icon-palette: warning rgb(%d,%d,%d); }\n", n,
                   int(double(shown[0]) * 255), int(double(shown[1]) * 255), int(double(shown[2]) * 255));
@@ -68,13 +75,17 @@ void CMainWindow::WriteColorRules() {
   color_provider->load_from_data(rules);
 }
 
-void CMainWindow::BuildToolbar() {
-  toolbar_builder = Gtk::Builder::create_from_file(resource_path + "/data/toolbar.glade");
-  toolbar_builder->get_widget("toolbar", toolbar);
+void CPenToolbar::Build(const std::string& resourcePath) {
+  auto display = Gdk::Display::get_default();
+  const char* cursorNames[] = {"default", "text", "cell", "cross"};
+  for (int i = 0; i < 4; ++i) cursors[i] = Gdk::Cursor::create(display, cursorNames[i]);
+
+  builder = Gtk::Builder::create_from_file(resourcePath + "/data/toolbar.glade");
+  builder->get_widget("toolbar", toolbar);
   if (!toolbar) throw Gtk::BuilderError(Gtk::BuilderError::INVALID_ID, "toolbar.glade has no \"toolbar\"");
 
   for (const char* id : {"text", "draw", "erase", "select", "thin", "medium", "thick"})
-    if (auto* item = dynamic_cast<Gtk::ToolItem*>(toolbar_builder->get_object(id).get())) TooltipOnButton(*item);
+    if (auto* item = dynamic_cast<Gtk::ToolItem*>(builder->get_object(id).get())) TooltipOnButton(*item);
 
   color_provider = Gtk::CssProvider::create();
   color_provider->load_from_data("#color1 { -gtk-icon-palette: warning #ff00ff; }");
@@ -84,7 +95,7 @@ void CMainWindow::BuildToolbar() {
   Gtk::RadioToolButton::Group group;
   for (int n = 1; n <= count; ++n) {
     std::string name = "color" + std::to_string(n);
-    notebook.ActionGroup()->add_action(name, [this, name, n]() { OnAction(name, 0, n); });
+    notebook.ActionGroup()->add_action(name, [this, n]() { pick(n); });
     auto* button = Gtk::manage(new Gtk::RadioToolButton(group, name));
     button->set_name(name);
     button->set_icon_name("pick-color-symbolic");
@@ -99,18 +110,18 @@ void CMainWindow::BuildToolbar() {
   }
 }
 
-bool CMainWindow::OnColorButtonPress(GdkEventButton* event, int n) {
+bool CPenToolbar::OnColorButtonPress(GdkEventButton* event, int n) {
   if (event->button != 3) return false;
   float r, g, b;
   ReadColor(n, r, g, b);
-  Gtk::ColorChooserDialog dialog(_("Select a color"), *this);
+  Gtk::ColorChooserDialog dialog(_("Select a color"), window);
   char initial[64];
   std::snprintf(initial, sizeof initial, "rgb(%d,%d,%d)", int(r * 255.0f), int(g * 255.0f), int(b * 255.0f));
   dialog.set_rgba(Gdk::RGBA(initial));
   if (dialog.run() == Gtk::RESPONSE_OK) {
     Gdk::RGBA chosen = dialog.get_rgba();
     WriteColor(n, float(chosen.get_red()), float(chosen.get_green()), float(chosen.get_blue()));
-    WriteColorRules();
+    WriteColorRules(dark);
     ReadColor(n, r, g, b);
     for (auto* item : toolbar->get_children())
       if (auto* button = dynamic_cast<Gtk::ToolButton*>(item);
@@ -120,15 +131,15 @@ bool CMainWindow::OnColorButtonPress(GdkEventButton* event, int n) {
   return true;
 }
 
-bool CMainWindow::OnPenDevice(GdkEventMotion* event) {
+bool CPenToolbar::OnPenDevice(GdkEventMotion* event) {
   SPenEvent pen = PenEventFrom(reinterpret_cast<GdkEvent*>(event));
   const void* device = pen.device;
   if (device != notebook.last_device) {
     notebook.last_device = device;
     int mode = notebook.device_modes.Enter(pen);
     const char* ids[] = {"text", "draw", "erase", "select"};
-    auto* button = dynamic_cast<Gtk::ToggleToolButton*>(
-        toolbar_builder->get_object(ids[mode >= 1 && mode <= 3 ? mode : 0]).get());
+    auto* button =
+        dynamic_cast<Gtk::ToggleToolButton*>(builder->get_object(ids[mode >= 1 && mode <= 3 ? mode : 0]).get());
     if (button) button->set_active(true);
   } else if (!notebook.cursor_refresh) {
     return false;
@@ -136,7 +147,7 @@ bool CMainWindow::OnPenDevice(GdkEventMotion* event) {
   notebook.cursor_refresh = false;
   int mode = notebook.device_modes.ModeOf(device);
   if (mode >= 0 && mode <= 3) {
-    notebook.SetTextCursor(pen_cursors[mode]);
+    notebook.SetTextCursor(cursors[mode]);
     notebook.set_cursor_visible(mode == 0);
   }
   return false;
