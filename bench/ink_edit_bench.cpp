@@ -97,8 +97,8 @@ struct DragEditor {
     DeserializeNote(buffer, start, note);
     buffer->end_not_undoable_action();
     Settle();
-    notebook.stroke_width = 2;
-    notebook.device_modes.Set(&device, 3);
+    notebook.PenState().stroke_width = 2;
+    notebook.PenState().device_modes.Set(&device, 3);
     drawing = CPenInput::DrawingAt(buffer->get_iter_at_offset(6));
     Settle();
     if (drawing) notebook.Pen().OriginOf(*drawing, ox, oy);
@@ -160,7 +160,7 @@ void BM_Ink_DragStep_500of10000_vs_unselected(benchmark::State& state) {
     for (int k = 1; k <= steps; ++k) e.Step(75 + 3 * k, 190 + 2 * k);
     auto b = Clock::now();
     timedFrames += frames - before;
-    e.notebook.pen_operation = 0;  // let go without an edit
+    e.notebook.PenState().pen_operation = 0;  // let go without an edit
     e.drawing->Model().Lift(false);
     Settle();
     // The baseline: a box dragged over the unselected strokes.
@@ -169,7 +169,7 @@ void BM_Ink_DragStep_500of10000_vs_unselected(benchmark::State& state) {
     auto c = Clock::now();
     for (int k = 1; k <= steps; ++k) e.Step(300 + 3 * k, 100 + 2 * k);
     auto d = Clock::now();
-    e.notebook.pen_operation = 0;
+    e.notebook.PenState().pen_operation = 0;
     Settle();
     ours += std::chrono::duration<double>(b - a).count();
     base += std::chrono::duration<double>(d - c).count();

@@ -54,7 +54,7 @@ struct Editor {
 
   explicit Editor(const std::string& note) {
     notebook.Initialise(QL_SOURCE_DIR, false);
-    notebook.margin = 32;
+    notebook.SetMargin(32);
     notebook.set_left_margin(32);
     window.add(notebook);
     window.set_default_size(600, 500);
@@ -69,8 +69,8 @@ struct Editor {
       buffer->ensure_highlight(buffer->begin(), buffer->end());
       Settle();
     }
-    notebook.stroke_width = 2;
-    notebook.device_modes.Set(&device, 1);
+    notebook.PenState().stroke_width = 2;
+    notebook.PenState().device_modes.Set(&device, 1);
   }
 
   SPenEvent At(double bx, double by) {
@@ -120,8 +120,8 @@ double MotionSeconds(const std::string& note) {
     e.notebook.Pen().OnMotion(e.At(300 + 150 * std::cos(a), 250 + 150 * std::sin(a)), nullptr);
   }
   double seconds = std::chrono::duration<double>(Clock::now() - begin).count() / n;
-  e.notebook.pen_operation = 0;
-  e.notebook.active_stroke.Reset();
+  e.notebook.PenState().pen_operation = 0;
+  e.notebook.PenState().active_stroke.Reset();
   return seconds;
 }
 
@@ -166,7 +166,7 @@ void BM_Pen_Commit_into10000_vs_10_strokes(benchmark::State& state) {
       s.xcoords[j] += float(ox) + 40;
       s.ycoords[j] += float(oy);
     }
-    e.notebook.active_stroke = s;
+    e.notebook.PenState().active_stroke = s;
     e.notebook.Pen().CommitStroke();
   };
   for (Editor* e : {&large, &small}) {
@@ -191,7 +191,7 @@ void BM_Pen_PointerToInk_2000Points(benchmark::State& state) {
   if (!GtkReady()) return state.SkipWithError("no display");
   Editor editor(NoteWithDrawings(true));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  editor.notebook.device_modes.Set(pointer, 1);
+  editor.notebook.PenState().device_modes.Set(pointer, 1);
   GdkWindow* text = editor.notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
   auto send = [&](GdkEventType type, double x, double y) {
     GdkEvent* e = gdk_event_new(type);
@@ -227,7 +227,7 @@ void BM_Pen_PointerToInk_2000Points(benchmark::State& state) {
       // Frames come as they would between a pen's events (about 200 a second).
       while (Clock::now() - arrival < std::chrono::microseconds(5000)) g_main_context_iteration(nullptr, FALSE);
     }
-    points = editor.notebook.active_stroke.xcoords.size();
+    points = editor.notebook.PenState().active_stroke.xcoords.size();
     QuietStdout quiet;
     send(GDK_BUTTON_RELEASE, 300, 250);
   }
@@ -271,7 +271,7 @@ SStrokeCpu StrokeCpuSeconds(int rate) {
   Editor editor(NoteWithDrawings(true));
   GdkDisplay* display = gdk_display_get_default();
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  editor.notebook.device_modes.Set(pointer, 1);
+  editor.notebook.PenState().device_modes.Set(pointer, 1);
   GdkWindow* text = editor.notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
   auto put = [&](GdkEventType type, double x, double y) {
     GdkEvent* e = gdk_event_new(type);
@@ -309,7 +309,7 @@ SStrokeCpu StrokeCpuSeconds(int rate) {
   Settle();
   result.thread = ThreadCpuSeconds() - begin;
   gdk_event_handler_set(Dispatch, nullptr, nullptr);
-  result.points = editor.notebook.active_stroke.xcoords.size();
+  result.points = editor.notebook.PenState().active_stroke.xcoords.size();
   QuietStdout quiet;
   put(GDK_BUTTON_RELEASE, 300, 250);
   Settle();

@@ -25,7 +25,7 @@ void BM_Pen_FrameToInk_Wayland_2000Points(benchmark::State& state) {
   Gtk::Window window;
   CNotebook notebook;
   notebook.Initialise(QL_SOURCE_DIR, false);
-  notebook.margin = 32;
+  notebook.SetMargin(32);
   window.add(notebook);
   window.set_default_size(700, 600);
   window.show_all();
@@ -34,9 +34,9 @@ void BM_Pen_FrameToInk_Wayland_2000Points(benchmark::State& state) {
   Gtk::TextIter start = notebook.SourceBuffer()->begin();
   DeserializeNote(notebook.SourceBuffer(), start, note);
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-  notebook.stroke_width = 2;
+  notebook.PenState().stroke_width = 2;
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  notebook.device_modes.Set(pointer, 1);
+  notebook.PenState().device_modes.Set(pointer, 1);
   GdkWindow* text = notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
   GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
 
@@ -88,7 +88,7 @@ void BM_Pen_FrameToInk_Wayland_2000Points(benchmark::State& state) {
     }
     for (size_t k = first_frame + 1; k < frames.size(); ++k)
       intervals.push_back(std::chrono::duration<double>(frames[k] - frames[k - 1]).count());
-    points = notebook.active_stroke.xcoords.size();
+    points = notebook.PenState().active_stroke.xcoords.size();
     send(GDK_BUTTON_RELEASE, 300, 250);
   }
   g_signal_handler_disconnect(clock, handler);

@@ -184,7 +184,7 @@ struct OpenNote {
   Gtk::ScrolledWindow scroll;
   CNotebook notebook;
   explicit OpenNote(const std::string& text) {
-    notebook.listing_root = tmp / "gsv";
+    notebook.SetListingRoot(tmp / "gsv");
     notebook.Initialise(QL_SOURCE_DIR, true);
     scroll.add(notebook);
     window.add(scroll);
@@ -273,7 +273,7 @@ TEST(CodeBlockLanguageTest, ALanguageLeftForLaterComesOnceWithTheFirstText) {
     SCOPED_TRACE(c.text);
     TempDir tmp;
     CNotebook notebook;
-    notebook.listing_root = tmp / "gsv";
+    notebook.SetListingRoot(tmp / "gsv");
     notebook.Initialise(QL_SOURCE_DIR, true, false);
     auto buffer = notebook.SourceBuffer();
     EXPECT_FALSE(buffer->get_language());
@@ -297,7 +297,7 @@ TEST(CodeBlockLanguageTest, ALanguageLeftForLaterComesOnceWithTheFirstText) {
 TEST(CodeBlockLanguageTest, WithoutTheFlagNothingIsGenerated) {
   TempDir tmp;
   CNotebook notebook;
-  notebook.listing_root = tmp / "gsv";
+  notebook.SetListingRoot(tmp / "gsv");
   notebook.Initialise(QL_SOURCE_DIR, false);
   notebook.SourceBuffer()->set_text("```python\nx\n```\n");
   RunUntilIdle();

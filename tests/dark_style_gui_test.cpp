@@ -383,8 +383,8 @@ int pen_device;
 TEST_F(DarkContrastTest, LiveInkIsShownAsOnTheDarkPaper) {
   Open();
   CNotebook& editor = Editor();
-  editor.stroke_width = 4;
-  editor.device_modes.Set(&pen_device, 1);
+  editor.PenState().stroke_width = 4;
+  editor.PenState().device_modes.Set(&pen_device, 1);
   int ox, oy;
   editor.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
   auto at = [&](double bx, double by) {

@@ -32,7 +32,7 @@ TEST_F(EditingAidsTest, EnterContinuesListsAndQuotes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     Load(c.before, c.cursor);
-    notebook.last_key_state = c.shift ? GDK_SHIFT_MASK : 0;
+    notebook.SetLastKeyState(c.shift ? GDK_SHIFT_MASK : 0);
     Buffer()->insert_interactive_at_cursor(c.typed);
     EXPECT_EQ(Slice(), c.after);
     // The cursor stays after what was inserted.

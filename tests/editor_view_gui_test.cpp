@@ -48,13 +48,13 @@ TEST_F(EditorViewTest, GeneratedLanguageComesFirstWithTheHighlightingFlag) {
 }
 
 TEST_F(EditorViewTest, TagsMarkAndFormats) {
-  EXPECT_TRUE(notebook.hidden_tag->property_invisible().get_value());
-  EXPECT_EQ(notebook.spacing_tag->property_pixels_above_lines().get_value(), 8);
-  EXPECT_EQ(notebook.quote_tag->property_indent().get_value(), -16);
-  EXPECT_EQ(notebook.monospace_tag->property_family().get_value(), "monospace");
-  EXPECT_DOUBLE_EQ(notebook.monospace_tag->property_scale().get_value(), 0.8);
+  EXPECT_TRUE(notebook.HiddenTag()->property_invisible().get_value());
+  EXPECT_EQ(notebook.SpacingTag()->property_pixels_above_lines().get_value(), 8);
+  EXPECT_EQ(notebook.QuoteTag()->property_indent().get_value(), -16);
+  EXPECT_EQ(notebook.MonospaceTag()->property_family().get_value(), "monospace");
+  EXPECT_DOUBLE_EQ(notebook.MonospaceTag()->property_scale().get_value(), 0.8);
   EXPECT_TRUE(notebook.SourceBuffer()->get_mark("last_position"));
-  EXPECT_TRUE(notebook.proximity_tag);
+  EXPECT_TRUE(notebook.ProximityTag());
 
   std::vector<std::string> formats;
   gint count = 0;
@@ -76,14 +76,14 @@ TEST_F(EditorViewTest, ModeAndStrokeActions) {
   } cases[] = {{"cmode-draw", 1, 0}, {"stroke2", 1, 2.0f}, {"cmode-erase", 2, 2.0f},
                {"cmode-select", 3, 2.0f}, {"stroke3", 3, 3.0f}, {"cmode-text", 0, 3.0f}, {"stroke1", 0, 1.0f}};
   for (const auto& c : cases) {
-    notebook.cursor_refresh = false;
+    notebook.PenState().cursor_refresh = false;
     notebook.ActionGroup()->activate_action(c.action);
     // Before any pointer event the last device is null, a key like any other.
-    EXPECT_TRUE(notebook.device_modes.Knows(nullptr));
-    EXPECT_EQ(notebook.device_modes.ModeOf(nullptr), c.mode) << c.action;
-    EXPECT_EQ(notebook.stroke_width, c.width) << c.action;
+    EXPECT_TRUE(notebook.PenState().device_modes.Knows(nullptr));
+    EXPECT_EQ(notebook.PenState().device_modes.ModeOf(nullptr), c.mode) << c.action;
+    EXPECT_EQ(notebook.PenState().stroke_width, c.width) << c.action;
   }
-  EXPECT_EQ(notebook.device_modes.Size(), 1u);
+  EXPECT_EQ(notebook.PenState().device_modes.Size(), 1u);
 }
 
 GdkEvent* Event(GdkEventType type, Gtk::Widget& widget) {
@@ -104,8 +104,8 @@ TEST_F(EditorViewTest, ShiftEnterIsRemembered) {
   event->key.state = GDK_SHIFT_MASK | GDK_MOD2_MASK | (1u << 13);  // bit 13 lies outside the modifier mask
   gtk_widget_event(GTK_WIDGET(notebook.gobj()), event);
   gdk_event_free(event);
-  EXPECT_EQ(notebook.last_key, guint(GDK_KEY_Return));
-  EXPECT_EQ(notebook.last_key_state, guint(GDK_SHIFT_MASK | GDK_MOD2_MASK));
+  EXPECT_EQ(notebook.LastKey(), guint(GDK_KEY_Return));
+  EXPECT_EQ(notebook.LastKeyState(), guint(GDK_SHIFT_MASK | GDK_MOD2_MASK));
 }
 
 // Nothing is swallowed while the layout is rebuilt (a long note just

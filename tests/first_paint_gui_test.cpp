@@ -27,7 +27,7 @@ struct LongNote {
   }
   ~LongNote() { scroll.remove(); }
   // The "**" before a line's bold word: hidden once its region is rendered.
-  bool Rendered(int line) { return buffer->get_iter_at_line(line).has_tag(notebook.hidden_tag); }
+  bool Rendered(int line) { return buffer->get_iter_at_line(line).has_tag(notebook.HiddenTag()); }
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ TEST(FirstPaintTest, TheFirstScreenIsRenderedBeforeTheRest) {
   for (int i = 0; i < lines; ++i) text += "**bold** line " + std::to_string(i) + " with some plain words\n";
   note.buffer->set_text(text);
   note.buffer->place_cursor(note.buffer->begin());
-  note.buffer->move_mark(note.notebook.last_position, note.buffer->get_iter_at_line(lines - 1));
+  note.buffer->move_mark(note.notebook.LastPosition(), note.buffer->get_iter_at_line(lines - 1));
 
   // Up to the first frame that draws the note.
   bool drawn = false;

@@ -55,7 +55,7 @@ TEST_F(KeyboardShortcuts, PenModesAndWidthsFollowTheirKeys) {
   Open(R"({"active_document": "/n.md"})");
   CNotebook& notebook = window->Notebook();
   GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  notebook.last_device = mouse;  // as the pen-device handler records it
+  notebook.PenState().last_device = mouse;  // as the pen-device handler records it
   notebook.grab_focus();
   const struct {
     guint keyval, modifiers;
@@ -81,8 +81,8 @@ TEST_F(KeyboardShortcuts, PenModesAndWidthsFollowTheirKeys) {
     Key(c.keyval, c.modifiers);
     EXPECT_TRUE(Active(c.mode));
     EXPECT_TRUE(Active(c.width));
-    EXPECT_EQ(notebook.device_modes.ModeOf(mouse), c.deviceMode);
-    EXPECT_EQ(notebook.stroke_width, c.strokeWidth);
+    EXPECT_EQ(notebook.PenState().device_modes.ModeOf(mouse), c.deviceMode);
+    EXPECT_EQ(notebook.PenState().stroke_width, c.strokeWidth);
   }
   EXPECT_EQ(notebook.SourceBuffer()->get_text(), "3text");
 }

@@ -32,7 +32,7 @@ protected:
   // In a scrolled window of its own, as the main window has it.
   void SetUp() override {
     notebook.Initialise(QL_SOURCE_DIR, false);
-    notebook.margin = 32;
+    notebook.SetMargin(32);
     scrolled.add(notebook);
     window.add(scrolled);
     window.set_default_size(500, 400);

@@ -72,11 +72,11 @@ TEST_F(MainWindowTest, StartupReportAndMenuBarLayout) {
   EXPECT_EQ(window->get_title(), " - Quillon");
   EXPECT_TRUE(window->FullRenderingItem().get_active());
   EXPECT_EQ(window->Notebook().get_name(), "mainView");
-  EXPECT_EQ(window->Notebook().margin, 32);
+  EXPECT_EQ(window->Notebook().Margin(), 32);
   auto* text = dynamic_cast<Gtk::ToggleToolButton*>(window->ToolbarBuilder()->get_object("text").get());
   EXPECT_TRUE(text->get_active());
   // The "medium" button ran its stroke action once at start-up.
-  EXPECT_EQ(window->Notebook().stroke_width, 2.0f);
+  EXPECT_EQ(window->Notebook().PenState().stroke_width, 2.0f);
 }
 
 TEST_F(MainWindowTest, HeaderBarLayout) {
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, ColourButtonsRulesAndPenColour) {
     EXPECT_TRUE(window->Notebook().ActionGroup()->has_action(action)) << action;
 
   // Colour 1 is selected at start-up.
-  const float* color = window->Notebook().active_stroke.color;
+  const float* color = window->Notebook().PenState().active_stroke.color;
   EXPECT_EQ(color[0], 0.5f);
   EXPECT_EQ(color[2], 1.0f);
   EXPECT_EQ(color[3], 1.0f);
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, ColourButtonsAreNamedByTheirColour) {
   EXPECT_TRUE(handled);
   EXPECT_EQ(accessibleName(1), "Red");
   EXPECT_EQ(button(1)->get_child()->get_tooltip_text(), "Red (right-click to change)");
-  EXPECT_FLOAT_EQ(window->Notebook().active_stroke.color[2], 0.85f);
+  EXPECT_FLOAT_EQ(window->Notebook().PenState().active_stroke.color[2], 0.85f);
 }
 
 TEST_F(MainWindowTest, ActionKindsPrintTheirNameAndAct) {

@@ -14,7 +14,7 @@ class MarkupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     notebook.Initialise(QL_SOURCE_DIR, false);
-    notebook.margin = 32;
+    notebook.SetMargin(32);
     window.add(notebook);
     window.set_default_size(500, 400);
     window.show_all();
@@ -65,7 +65,7 @@ protected:
   std::string VisibleText() {
     std::string out;
     for (Gtk::TextIter i = Buffer()->begin(); !i.is_end(); i.forward_char()) {
-      if (i.has_tag(notebook.hidden_tag)) continue;
+      if (i.has_tag(notebook.HiddenTag())) continue;
       if (auto anchor = i.get_child_anchor())
         out += anchor->get_widgets().empty() ? "#" : "@";
       else

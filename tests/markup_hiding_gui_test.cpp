@@ -97,14 +97,14 @@ TEST_F(MarkupTest, CursorIsAdjustedWhenEnteringHiddenMarkup) {
 TEST_F(MarkupTest, ClickAfterVisibleTextLandsAfterHiddenMarkup) {
   Load("x **bold** z");
   ASSERT_EQ(VisibleText(), "x bold z");
-  notebook.last_key = GDK_KEY_a;
+  notebook.SetLastKey(GDK_KEY_a);
   GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
   press->button.window = GDK_WINDOW(g_object_ref(notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
   press->button.button = 1;
   gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_widget_event(GTK_WIDGET(notebook.gobj()), press);
   gdk_event_free(press);
-  EXPECT_EQ(notebook.last_key, 0u);  // a press forgets the last key
+  EXPECT_EQ(notebook.LastKey(), 0u);  // a press forgets the last key
   // Where the toolkit puts a click just past "bold": the trailing side of
   // "d", which is the start of the hidden markup.
   Gtk::TextIter clicked = At(0);

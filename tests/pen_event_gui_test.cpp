@@ -12,7 +12,7 @@ class PenEventTest : public MarkupTest {
 protected:
   void SetUp() override {
     MarkupTest::SetUp();
-    notebook.stroke_width = 2;
+    notebook.PenState().stroke_width = 2;
     pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   }
   void TearDown() override {
@@ -82,11 +82,11 @@ TEST_F(PenEventTest, TheToolOnEachEventDecidesItsMode) {
   // The pen draws.
   Gesture(60, line.get_y() + 2, 40, pen);
   EXPECT_EQ(StrokeCount(), 1);
-  EXPECT_EQ(notebook.device_modes.ModeOf(pen), 1);
+  EXPECT_EQ(notebook.PenState().device_modes.ModeOf(pen), 1);
   // Its eraser end, on the same device, erases: it goes over the stroke.
   Gesture(60, line.get_y() + 2, 40, eraser);
   EXPECT_EQ(StrokeCount(), 0);
-  EXPECT_EQ(notebook.device_modes.ModeOf(eraser), 2);
+  EXPECT_EQ(notebook.PenState().device_modes.ModeOf(eraser), 2);
 
   // The mouse, with no tool, edits text: a click places the cursor.
   Gdk::Rectangle word;
@@ -95,7 +95,7 @@ TEST_F(PenEventTest, TheToolOnEachEventDecidesItsMode) {
   Send(GDK_BUTTON_RELEASE, word.get_x() + 1, word.get_y() + word.get_height() / 2, nullptr);
   Settle();
   EXPECT_EQ(Buffer()->get_insert()->get_iter().get_offset(), 6);
-  EXPECT_EQ(notebook.device_modes.ModeOf(pointer), 0);
+  EXPECT_EQ(notebook.PenState().device_modes.ModeOf(pointer), 0);
   EXPECT_EQ(StrokeCount(), 0);
 }
 

@@ -19,9 +19,9 @@ class PenGestureTest : public MarkupTest {
 protected:
   void SetUp() override {
     MarkupTest::SetUp();
-    notebook.stroke_width = 2;
-    notebook.device_modes.Set(&pen_device, 1);
-    notebook.device_modes.Set(&eraser_device, 2);
+    notebook.PenState().stroke_width = 2;
+    notebook.PenState().device_modes.Set(&pen_device, 1);
+    notebook.PenState().device_modes.Set(&eraser_device, 2);
   }
 
   // A pen event at a buffer point, with `buttons` held (bit 0: button 1).
@@ -140,14 +140,14 @@ TEST_F(PenGestureTest, AGestureWhoseReleaseIsLostEndsWithWhatWasDrawn) {
   Draw(line.get_x() + 40, line.get_y() + 3);
   // A mouse moved meanwhile, no button held: no part of the pen's stroke.
   int mouse = 0;
-  const size_t drawn = notebook.active_stroke.xcoords.size();
+  const size_t drawn = notebook.PenState().active_stroke.xcoords.size();
   pen.OnMotion(At(&mouse, line.get_x() + 300, line.get_y() + 3, 0), TextWindow());
-  EXPECT_EQ(notebook.pen_operation, 1);
-  EXPECT_EQ(notebook.active_stroke.xcoords.size(), drawn);
+  EXPECT_EQ(notebook.PenState().pen_operation, 1);
+  EXPECT_EQ(notebook.PenState().active_stroke.xcoords.size(), drawn);
   for (int i = 0; i < 10; ++i) pen.OnMotion(At(&pen_device, line.get_x() + 200 + i * 7, line.get_y() + 40, 0), TextWindow());
   testing::internal::GetCapturedStdout();
   Settle();
-  EXPECT_EQ(notebook.pen_operation, 0);
+  EXPECT_EQ(notebook.PenState().pen_operation, 0);
   std::vector<const CStroke*> strokes = AllStrokes();
   ASSERT_EQ(strokes.size(), 1u);
   float x0, x1, y0, y1;
@@ -178,7 +178,7 @@ TEST_F(PenGestureTest, ABrokenGrabEndsTheGestureAndKeepsItsWork) {
   gtk_widget_event(GTK_WIDGET(notebook.gobj()), broken);
   testing::internal::GetCapturedStdout();
   Settle();
-  EXPECT_EQ(notebook.pen_operation, 0);
+  EXPECT_EQ(notebook.PenState().pen_operation, 0);
   ASSERT_EQ(AllStrokes().size(), 1u);
   const std::string drawn = Note();
 
@@ -195,7 +195,7 @@ TEST_F(PenGestureTest, ABrokenGrabEndsTheGestureAndKeepsItsWork) {
   gtk_widget_event(GTK_WIDGET(notebook.gobj()), broken);
   gdk_event_free(broken);
   Settle();
-  EXPECT_EQ(notebook.pen_operation, 0);
+  EXPECT_EQ(notebook.PenState().pen_operation, 0);
   EXPECT_TRUE(AllStrokes().empty());
   Buffer()->undo();
   Settle();
@@ -220,7 +220,7 @@ TEST_F(PenGestureTest, EveryPointerPositionArrivesWhileAGestureIsDown) {
     }
     if (device == &pen_device) {
       // Every point arrived is kept until thinning.
-      EXPECT_EQ(notebook.active_stroke.xcoords.size(), 1 + std::size(path));
+      EXPECT_EQ(notebook.PenState().active_stroke.xcoords.size(), 1 + std::size(path));
     }
     testing::internal::CaptureStdout();
     pen.OnRelease(At(device, x + 40, y + 4), TextWindow());
@@ -239,7 +239,7 @@ TEST_F(PenGestureTest, PointerEventsReachThePenWhileALongNoteIsLaidOut) {
   // The text goes in without the main loop running: nothing is laid out.
   Buffer()->insert(Buffer()->end(), note);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  notebook.device_modes.Set(pointer, 1);
+  notebook.PenState().device_modes.Set(pointer, 1);
   int wx, wy;
   notebook.buffer_to_window_coords(Gtk::TEXT_WINDOW_TEXT, line.get_x() + 40, line.get_y() + 3, wx, wy);
   auto send = [&](GdkEventType type, double dx, double dy) {
@@ -262,11 +262,11 @@ TEST_F(PenGestureTest, PointerEventsReachThePenWhileALongNoteIsLaidOut) {
   };
   testing::internal::CaptureStdout();
   send(GDK_BUTTON_PRESS, 0, 0);
-  EXPECT_EQ(notebook.pen_operation, 1);
+  EXPECT_EQ(notebook.PenState().pen_operation, 1);
   for (int i = 1; i <= 8; ++i) send(GDK_MOTION_NOTIFY, 4 * i, (i % 2) * 5);
   send(GDK_BUTTON_RELEASE, 32, 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(notebook.pen_operation, 0);
+  EXPECT_EQ(notebook.PenState().pen_operation, 0);
   ASSERT_EQ(AllStrokes().size(), 1u);
   EXPECT_GE(AllStrokes()[0]->xcoords.size(), 3u);
 }

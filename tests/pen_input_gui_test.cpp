@@ -31,10 +31,10 @@ class PenTest : public MarkupTest {
 protected:
   void SetUp() override {
     MarkupTest::SetUp();
-    notebook.stroke_width = 2;
-    notebook.device_modes.Set(&pen_device, 1);
-    notebook.device_modes.Set(&eraser_device, 2);
-    notebook.device_modes.Set(&mouse_device, 0);
+    notebook.PenState().stroke_width = 2;
+    notebook.PenState().device_modes.Set(&pen_device, 1);
+    notebook.PenState().device_modes.Set(&eraser_device, 2);
+    notebook.PenState().device_modes.Set(&mouse_device, 0);
     notebook.signal_link_activated().connect([this](const Glib::ustring& t) { links.push_back(t); });
   }
 
@@ -183,7 +183,7 @@ TEST_F(PenTest, PressureBecomesWidthAndTheMouseDrawsFullWidth) {
   pen.OnPress(At(&pen_device, x, y, 0.1), nullptr);
   for (int i = 1; i <= 20; ++i) pen.OnMotion(At(&pen_device, x + 20 * i, y + (i % 2) * 9, 0.1 + 0.04 * i), nullptr);
   pen.OnRelease(At(&pen_device, x + 400, y), nullptr);
-  notebook.device_modes.Set(&mouse_device, 1);
+  notebook.PenState().device_modes.Set(&mouse_device, 1);
   pen.OnPress(At(&mouse_device, x, y + 60), nullptr);
   pen.OnMotion(At(&mouse_device, x + 30, y + 80), nullptr);
   pen.OnRelease(At(&mouse_device, x + 30, y + 80), nullptr);
@@ -240,7 +240,7 @@ TEST_F(PenTest, SelectionPicksOnlyDrawingsAnchoredBetweenItsCorners) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   Gdk::Rectangle f = Origin(first);
-  notebook.device_modes.Set(&pen_device, 3);
+  notebook.PenState().device_modes.Set(&pen_device, 3);
   testing::internal::CaptureStdout();
   Gesture(&pen_device, {{f.get_x() + 2.0, f.get_y() + 2.0}, {f.get_x() + 40.0, f.get_y() + 40.0}});
   std::string out = testing::internal::GetCapturedStdout();
@@ -274,7 +274,7 @@ TEST_F(PenTest, SelectedStrokesGoWithDeleteAsOneStepAndEscapeDropsTheSelection) 
   std::string loaded = Note();
   CBoundDrawing* d = DrawingAt(2);
   Gdk::Rectangle o = Origin(d);
-  notebook.device_modes.Set(&pen_device, 3);
+  notebook.PenState().device_modes.Set(&pen_device, 3);
   testing::internal::CaptureStdout();
   Gesture(&pen_device, {{o.get_x() + 1.0, o.get_y() + 1.0}, {o.get_x() + 30.0, o.get_y() + 30.0}});
   Key(GDK_KEY_Escape);
@@ -324,7 +324,7 @@ TEST_F(PenTest, FirstPressModeFollowsTheDeviceAxes) {
   e.source = EPenSource::MOUSE;
   e.axes = 5;
   notebook.Pen().OnPress(e, nullptr);
-  EXPECT_EQ(notebook.device_modes.ModeOf(&tablet), 1);
+  EXPECT_EQ(notebook.PenState().device_modes.ModeOf(&tablet), 1);
   testing::internal::CaptureStdout();
   notebook.Pen().OnRelease(e, nullptr);
   testing::internal::GetCapturedStdout();
@@ -332,7 +332,7 @@ TEST_F(PenTest, FirstPressModeFollowsTheDeviceAxes) {
   e.source = EPenSource::MOUSE;
   e.axes = 2;
   EXPECT_FALSE(notebook.Pen().OnPress(e, nullptr));
-  EXPECT_EQ(notebook.device_modes.ModeOf(&mouse), 0);
+  EXPECT_EQ(notebook.PenState().device_modes.ModeOf(&mouse), 0);
 }
 
 TEST_F(PenTest, EveryCommitSetsTheLastChangeTime) {
@@ -408,7 +408,7 @@ namespace {
 // looked up; clicks, hovering pens and strokes there must not reach it.
 TEST_F(PenTest, PointsBelowAHeadingWithHiddenMarkupAreSafe) {
   Load("# Note\nabc\n");
-  ASSERT_TRUE(At(0).has_tag(notebook.hidden_tag));
+  ASSERT_TRUE(At(0).has_tag(notebook.HiddenTag()));
   Gdk::Rectangle heading = CharRect(3);
   int top = 0, height = 0;
   notebook.get_line_yrange(At(0), top, height);

@@ -135,7 +135,7 @@ TEST_F(PreferencesTest, TheStyleShowsAtOnceAndACancelTakesItBack) {
 TEST_F(PreferencesTest, PenPressureIsStoredAndTakesEffectAtOnceWhileNoKeyKeepsTheOldWidths) {
   tree.WriteConfig(R"({"use_highlight_proxy": true})");
   auto window = Open();
-  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
+  EXPECT_EQ(window->Notebook().PenState().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
   auto combo = [](Gtk::FileChooserButton& chooser) {
     return dynamic_cast<Gtk::ComboBoxText*>(Find(chooser.get_toplevel(), "pressure_curve"));
   };
@@ -149,7 +149,7 @@ TEST_F(PreferencesTest, PenPressureIsStoredAndTakesEffectAtOnceWhileNoKeyKeepsTh
     return int(Gtk::RESPONSE_OK);
   }));
   EXPECT_EQ(Config().find("pressure_curve"), std::string::npos) << Config();
-  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
+  EXPECT_EQ(window->Notebook().PenState().pressure_curve, pen_rules::EPressureCurve::PROPORTIONAL);
 
   ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& chooser, Gtk::CheckButton&, Gtk::CheckButton&) {
     Gtk::ComboBoxText* pressure = combo(chooser);
@@ -164,12 +164,12 @@ TEST_F(PreferencesTest, PenPressureIsStoredAndTakesEffectAtOnceWhileNoKeyKeepsTh
     return int(Gtk::RESPONSE_OK);
   }));
   EXPECT_NE(Config().find("\t\"pressure_curve\" : \"firm\""), std::string::npos) << Config();
-  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::FIRM);
+  EXPECT_EQ(window->Notebook().PenState().pressure_curve, pen_rules::EPressureCurve::FIRM);
   window.reset();
 
   // The next start reads it back, and the dialog shows it.
   window = Open();
-  EXPECT_EQ(window->Notebook().pressure_curve, pen_rules::EPressureCurve::FIRM);
+  EXPECT_EQ(window->Notebook().PenState().pressure_curve, pen_rules::EPressureCurve::FIRM);
   ASSERT_TRUE(Answer(*window, [&](Gtk::FileChooserButton& chooser, Gtk::CheckButton&, Gtk::CheckButton&) {
     Gtk::ComboBoxText* pressure = combo(chooser);
     if (pressure) {

@@ -44,10 +44,10 @@ public:
     RunUntil([&] { return !window->FirstOpenPending(); });
     ::testing::internal::GetCapturedStdout();
     CNotebook& editor = window->Notebook();
-    editor.stroke_width = 2;
-    editor.device_modes.Set(&pen_device, 1);
-    editor.device_modes.Set(&eraser_device, 2);
-    editor.device_modes.Set(&select_device, 3);
+    editor.PenState().stroke_width = 2;
+    editor.PenState().device_modes.Set(&pen_device, 1);
+    editor.PenState().device_modes.Set(&eraser_device, 2);
+    editor.PenState().device_modes.Set(&select_device, 3);
     clipboard = gtk_widget_get_clipboard(GTK_WIDGET(editor.gobj()), GDK_SELECTION_CLIPBOARD);
   }
   void TearDown() override {

@@ -38,9 +38,9 @@ class SelectionEditTest : public MarkupTest {
 protected:
   void SetUp() override {
     MarkupTest::SetUp();
-    notebook.stroke_width = 2;
-    notebook.device_modes.Set(&pen_device, 3);
-    notebook.last_device = &pen_device;
+    notebook.PenState().stroke_width = 2;
+    notebook.PenState().device_modes.Set(&pen_device, 3);
+    notebook.PenState().last_device = &pen_device;
     original = {Square(10, 10, 20), Square(120, 10, 20)};
     Open("a " + LinkOf(200, 60, original) + "\n\nlast line\n");
     loaded = Note();
@@ -160,7 +160,7 @@ TEST_F(SelectionEditTest, PaletteAndWidthButtonsActOnTheSelectionOneStepEach) {
   Settle();
   EXPECT_EQ(Saved(0, 0).widths, std::vector<float>(6, 3));
   EXPECT_EQ(Saved(0, 1).widths, std::vector<float>(6, 2));
-  EXPECT_EQ(notebook.stroke_width, 3) << "the pen takes the width too";
+  EXPECT_EQ(notebook.PenState().stroke_width, 3) << "the pen takes the width too";
   Undo();
   EXPECT_EQ(Note(), red_note);
   Undo();

@@ -22,7 +22,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   // read its folders again.
   Gtk::IconTheme::get_default()->append_search_path(resource_path + "/data/icons");
   notebook.Initialise(resource_path, config["use_highlight_proxy"].asBool(), false);
-  notebook.pressure_curve = PressureCurveOf(config);
+  notebook.PenState().pressure_curve = PressureCurveOf(config);
   // Later changes of the configuration's base wait for the next start.
   notes_base = config["base_path"].asString();
   saver = std::make_unique<CNoteSaver>(notebook.Document(), notes_base, clock);
@@ -75,7 +75,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   editor_scroll.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   editor_scroll.set_name("mainViewScroll");
   editor_scroll.add(notebook);
-  notebook.margin = 32;
+  notebook.SetMargin(32);
   notebook.set_left_margin(32);
 
   notebook.signal_link_activated().connect(sigc::mem_fun(*this, &CMainWindow::OnLinkActivated));

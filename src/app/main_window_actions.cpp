@@ -15,7 +15,7 @@ void CMainWindow::OnAction(const std::string& name, int kind, int value) {
     case 0: {
       float r, g, b;
       ReadColor(value, r, g, b);
-      auto& color = notebook.active_stroke.color;
+      auto& color = notebook.PenState().active_stroke.color;
       color[0] = r;
       color[1] = g;
       color[2] = b;
@@ -83,6 +83,6 @@ void CMainWindow::OpenPreferences() {
   CPreferencesDialog(*this, resource_path, config, *style).Run([this]() {
     SaveConfig();
     // The pen takes a new curve at once; the rest waits for the next start.
-    notebook.pressure_curve = PressureCurveOf(config);
+    notebook.PenState().pressure_curve = PressureCurveOf(config);
   });
 }

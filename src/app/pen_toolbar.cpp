@@ -134,18 +134,18 @@ bool CPenToolbar::OnColorButtonPress(GdkEventButton* event, int n) {
 bool CPenToolbar::OnPenDevice(GdkEventMotion* event) {
   SPenEvent pen = PenEventFrom(reinterpret_cast<GdkEvent*>(event));
   const void* device = pen.device;
-  if (device != notebook.last_device) {
-    notebook.last_device = device;
-    int mode = notebook.device_modes.Enter(pen);
+  if (device != notebook.PenState().last_device) {
+    notebook.PenState().last_device = device;
+    int mode = notebook.PenState().device_modes.Enter(pen);
     const char* ids[] = {"text", "draw", "erase", "select"};
     auto* button =
         dynamic_cast<Gtk::ToggleToolButton*>(builder->get_object(ids[mode >= 1 && mode <= 3 ? mode : 0]).get());
     if (button) button->set_active(true);
-  } else if (!notebook.cursor_refresh) {
+  } else if (!notebook.PenState().cursor_refresh) {
     return false;
   }
-  notebook.cursor_refresh = false;
-  int mode = notebook.device_modes.ModeOf(device);
+  notebook.PenState().cursor_refresh = false;
+  int mode = notebook.PenState().device_modes.ModeOf(device);
   if (mode >= 0 && mode <= 3) {
     notebook.SetTextCursor(cursors[mode]);
     notebook.set_cursor_visible(mode == 0);

@@ -19,7 +19,7 @@ class IPenEditor;
 
 // The editor: a source view over the open note, with drawings, check
 // buttons and images anchored in the text.
-class CNotebook : public Gsv::View, public SPenState {
+class CNotebook : public Gsv::View, private SPenState {
 public:
   CNotebook();
   ~CNotebook() override;
@@ -91,7 +91,8 @@ public:
   // cover those the text names, at once.
   void CoverFenceLanguages(const std::string& text);
   const std::set<std::string>& ListingLanguages() const { return listing_languages; }
-  std::string listing_root = "/tmp/quillon.gsv";
+  // Where the generated language is written.
+  void SetListingRoot(const std::string& root) { listing_root = root; }
 
   // Undo (notebook_undo.cpp): what a range holds, and putting it back.
   SUndoContent CaptureContent(const GtkTextIter& start, const GtkTextIter& end);
@@ -108,24 +109,32 @@ public:
   // Pen input over the text (notebook_hooks.cpp).
   CPenInput& Pen() { return *pen_input; }
   Gtk::DrawingArea& Overlay() { return overlay; }
+  // The pen's state: mode of each device, the stroke being drawn, widths.
+  SPenState& PenState() { return *this; }
+  const SPenState& PenState() const { return *this; }
 
-  Glib::RefPtr<Gio::SimpleActionGroup> actions;
-  int margin = 0;
-  Glib::RefPtr<Gdk::Cursor> default_cursor, pointer_cursor;
+  // Space left and right of the rules and code-block frames.
+  int Margin() const { return margin; }
+  void SetMargin(int pixels) { margin = pixels; }
+  Glib::RefPtr<Gdk::Cursor> DefaultCursor() const { return default_cursor; }
 
-  guint last_key_state = 0;
-  guint last_key = 0;
+  // The last key pressed (0 once a pointer press forgets it) and its
+  // modifiers; editing aids and the cursor's passes read them.
+  guint LastKey() const { return last_key; }
+  guint LastKeyState() const { return last_key_state; }
+  void SetLastKey(guint key) { last_key = key; }
+  void SetLastKeyState(guint state) { last_key_state = state; }
   // Colours the tags take from the view's style, again when it changes.
   void RestyleTags();
   void on_style_updated() override;
-  Glib::RefPtr<Gsv::StyleSchemeManager> schemes;
-  bool dark_style = false;
-  Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag,
-      hidden_tag, monospace_tag, anchor_tag;
-  std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;
-  Glib::RefPtr<Gtk::TextTag> proximity_tag;
-  Glib::RefPtr<Gtk::TextMark> last_position;
-  std::deque<Glib::RefPtr<Gtk::TextMark>> mark_stack;
+  // The tags the passes apply.
+  Glib::RefPtr<Gtk::TextTag> HiddenTag() const { return hidden_tag; }
+  Glib::RefPtr<Gtk::TextTag> SpacingTag() const { return spacing_tag; }
+  Glib::RefPtr<Gtk::TextTag> QuoteTag() const { return quote_tag; }
+  Glib::RefPtr<Gtk::TextTag> MonospaceTag() const { return monospace_tag; }
+  Glib::RefPtr<Gtk::TextTag> ProximityTag() const { return proximity_tag; }
+  // Where the cursor was at the last pass.
+  Glib::RefPtr<Gtk::TextMark> LastPosition() const { return last_position; }
 
 protected:
   bool on_event(GdkEvent* event) override;
@@ -174,6 +183,20 @@ private:
   bool SwitchListing();
 
   sigc::signal<void, Glib::ustring> link_activated;
+  std::string listing_root = "/tmp/quillon.gsv";
+  Glib::RefPtr<Gio::SimpleActionGroup> actions;
+  int margin = 0;
+  Glib::RefPtr<Gdk::Cursor> default_cursor, pointer_cursor;
+  guint last_key_state = 0;
+  guint last_key = 0;
+  Glib::RefPtr<Gsv::StyleSchemeManager> schemes;
+  bool dark_style = false;
+  Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag, hidden_tag,
+      monospace_tag, anchor_tag;
+  std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;
+  Glib::RefPtr<Gtk::TextTag> proximity_tag;
+  Glib::RefPtr<Gtk::TextMark> last_position;
+  std::deque<Glib::RefPtr<Gtk::TextMark>> mark_stack;
   std::unique_ptr<CNoteDocument> document;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
   Glib::RefPtr<Gsv::LanguageManager> language_manager;

@@ -107,7 +107,7 @@ void KeepOffLineGaps(Gtk::TextView& view, GdkEvent* event) {
 
 void CNotebook::ConnectPen() {
   pen_editor = std::make_unique<CNotebookPenEditor>(*this);
-  pen_input = std::make_unique<CPenInput>(*pen_editor, *this);
+  pen_input = std::make_unique<CPenInput>(*pen_editor, PenState());
   signal_key_press_event().connect(sigc::mem_fun(*this, &CNotebook::OnPenKey), false);
   overlay.signal_realize().connect([this]() {
     if (auto window = overlay.get_window()) window->set_pass_through(true);

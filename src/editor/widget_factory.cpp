@@ -134,13 +134,13 @@ Gtk::Widget* MakeCheckbox(CNotebook& editor, const Gtk::TextIter& start, const G
   button->property_active().signal_changed().connect([&editor, button, mark]() { Toggle(editor, *button, mark); });
   button->signal_enter_notify_event().connect(
       [&editor](GdkEventCrossing*) {
-        editor.SetTextCursor(editor.default_cursor);
+        editor.SetTextCursor(editor.DefaultCursor());
         return false;
       },
       true);
   button->signal_leave_notify_event().connect(
       [&editor](GdkEventCrossing*) {
-        editor.cursor_refresh = true;
+        editor.PenState().cursor_refresh = true;
         return false;
       },
       true);
