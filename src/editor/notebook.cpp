@@ -10,11 +10,14 @@
 CNotebook::CNotebook()
     : document(std::make_unique<CNoteDocument>(Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer()))) {
   document->signal_read_only().connect([this](bool readOnly) { set_editable(!readOnly); });
+  listing = std::make_unique<CListingLanguages>(document->Buffer(), [this]() {
+    source_buffer->set_language(LanguageManager()->get_language(full_rendering ? "markdown" : "markdown-basic"));
+  });
 }
 
 CNotebook::~CNotebook() {
   // The toolkit's teardown still emits these; the members are gone by then.
-  for (sigc::connection* watch : {&listing_switch, &refit_timer, &widget_scan, &scroll_watch, &extent_watch, &adjustment_watch, &allocation_watch})
+  for (sigc::connection* watch : {&refit_timer, &widget_scan, &scroll_watch, &extent_watch, &adjustment_watch, &allocation_watch})
     watch->disconnect();
   // Callbacks still queued for the view (a paste) find no editor.
   g_object_set_data(G_OBJECT(gobj()), "cppobj", nullptr);
@@ -28,12 +31,10 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
   source_buffer->set_style_scheme(schemes->get_scheme(dark_style ? "quillon-dark" : "quillon"));
 
   // Code blocks start plain; the languages that the note's fences name
-  // come in once it is loaded (notebook_listing.cpp).
-  resource_path = resourcePath;
-  use_highlight_proxy = useHighlightProxy;
-  language_manager = CreateLanguageManager("");
+  // come in once it is loaded.
+  listing->Initialise(resourcePath, useHighlightProxy);
   if (languageNow) {
-    source_buffer->set_language(language_manager->get_language("markdown"));
+    source_buffer->set_language(LanguageManager()->get_language("markdown"));
   } else {
     // Before the text goes in, so that it is highlighted as it comes; the
     // languages its fences name are in the first language compiled.
@@ -42,7 +43,7 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
           first_text.disconnect();
           CoverFenceLanguages(text);
           if (!source_buffer->get_language())
-            source_buffer->set_language(language_manager->get_language(full_rendering ? "markdown" : "markdown-basic"));
+            source_buffer->set_language(LanguageManager()->get_language(full_rendering ? "markdown" : "markdown-basic"));
         },
         false);
   }
@@ -166,10 +167,10 @@ void CNotebook::ConnectSignals() {
       [this](const Gtk::TextIter& end, const Glib::ustring& text, int bytes) {
         Gtk::TextIter start = end;
         start.backward_chars(int(g_utf8_strlen(text.data(), bytes)));
-        NoteFences(start, end, text.raw().find('\n') == std::string::npos);
+        listing->NoteFences(start, end, text.raw().find('\n') == std::string::npos);
       },
       true);
-  source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { NoteFences(start, end, true); },
+  source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { listing->NoteFences(start, end, true); },
                                         true);
   source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true);
   source_buffer->signal_highlight_updated().connect(sigc::mem_fun(*this, &CNotebook::OnHighlightUpdated), true);

@@ -12,6 +12,7 @@
 
 #include "document/note_document.h"
 #include "drawing/pen_state.h"
+#include "editor/listing_languages.h"
 #include "editor/undo_history.h"
 
 class CPenInput;
@@ -86,13 +87,13 @@ public:
   void PaintLayer(cairo_t* cr);
   static constexpr double kFrameColour[3] = {0.627, 0.659, 0.75};
 
-  // Code-block languages (notebook_listing.cpp): the generated language
-  // covers the languages that fences in the buffer have named. Makes it
-  // cover those the text names, at once.
-  void CoverFenceLanguages(const std::string& text);
-  const std::set<std::string>& ListingLanguages() const { return listing_languages; }
+  // Code-block languages: the generated language covers the languages
+  // that fences in the buffer have named. Makes it cover those the text
+  // names, at once.
+  void CoverFenceLanguages(const std::string& text) { listing->Cover(text); }
+  const std::set<std::string>& ListingLanguages() const { return listing->Languages(); }
   // Where the generated language is written.
-  void SetListingRoot(const std::string& root) { listing_root = root; }
+  void SetListingRoot(const std::string& root) { listing->SetRoot(root); }
 
   // Undo (notebook_undo.cpp): what a range holds, and putting it back.
   SUndoContent CaptureContent(const GtkTextIter& start, const GtkTextIter& end);
@@ -104,7 +105,7 @@ public:
   sigc::signal<void, Glib::ustring>& signal_link_activated() { return link_activated; }
   Glib::RefPtr<Gio::SimpleActionGroup> ActionGroup() { return actions; }
   Glib::RefPtr<Gsv::Buffer> SourceBuffer() { return source_buffer; }
-  Glib::RefPtr<Gsv::LanguageManager> LanguageManager() { return language_manager; }
+  Glib::RefPtr<Gsv::LanguageManager> LanguageManager() { return listing->Manager(); }
 
   // Pen input over the text (notebook_hooks.cpp).
   CPenInput& Pen() { return *pen_input; }
@@ -178,12 +179,8 @@ private:
   // Applies or removes a tag, telling the pass's index.
   void ChangeTag(const Glib::RefPtr<Gtk::TextTag>& tag, const Gtk::TextIter& i, const Gtk::TextIter& j, bool on);
   bool EraseStaleAnchor(Glib::RefPtr<Gtk::TextMark> mark);
-  Glib::RefPtr<Gsv::LanguageManager> CreateLanguageManager(const std::string& listingDirectory);
-  void NoteFences(Gtk::TextIter start, Gtk::TextIter end, bool typed);
-  bool SwitchListing();
 
   sigc::signal<void, Glib::ustring> link_activated;
-  std::string listing_root = "/tmp/quillon.gsv";
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
   int margin = 0;
   Glib::RefPtr<Gdk::Cursor> default_cursor, pointer_cursor;
@@ -199,7 +196,7 @@ private:
   std::deque<Glib::RefPtr<Gtk::TextMark>> mark_stack;
   std::unique_ptr<CNoteDocument> document;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
-  Glib::RefPtr<Gsv::LanguageManager> language_manager;
+  std::unique_ptr<CListingLanguages> listing;
   Gtk::DrawingArea overlay;
   std::unique_ptr<IPenEditor> pen_editor;
   std::unique_ptr<CPenInput> pen_input;
@@ -211,13 +208,7 @@ private:
   std::unique_ptr<class CUndoManager> undo_manager;
   std::vector<Glib::RefPtr<Gtk::TextChildAnchor>> placed_anchors;  // with a region's widget
   int fitted_width = 0;
-  std::string resource_path;
-  bool use_highlight_proxy = false;
-  // Covered by the generated language; named and waiting; looked at already.
-  std::set<std::string> listing_languages, pending_languages, seen_languages;
-  // Lines where a fence is being typed.
-  std::vector<Glib::RefPtr<Gtk::TextMark>> typed_fences;
-  sigc::connection listing_switch, first_text;
+  sigc::connection first_text;
   sigc::connection refit_timer, widget_scan, scroll_watch, extent_watch, adjustment_watch, allocation_watch;
 
   friend struct CNotebookClassPatch;

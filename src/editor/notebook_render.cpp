@@ -281,12 +281,12 @@ void CNotebook::CursorMovePass() {
 
 void CNotebook::EnableFullRendering() {
   full_rendering = true;
-  source_buffer->set_language(language_manager->get_language("markdown"));
+  source_buffer->set_language(LanguageManager()->get_language("markdown"));
 }
 
 void CNotebook::DisableFullRendering() {
   full_rendering = false;
-  source_buffer->set_language(language_manager->get_language("markdown-basic"));
+  source_buffer->set_language(LanguageManager()->get_language("markdown-basic"));
   Gtk::TextIter start = source_buffer->begin(), end = source_buffer->end();
   Prune(start, end);
 }
