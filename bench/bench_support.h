@@ -6,6 +6,9 @@
 #include <gtkmm.h>
 #include <gtksourceviewmm.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -98,5 +101,30 @@ template <class Ours, class Base>
 void Compare(benchmark::State& state, Ours ours, Base base) {
   Compare(state, [] {}, ours, base);
 }
+
+// Runs what the main loop has pending.
+inline void Settle() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// Keeps the program's traces on stdout out of the results while it lives.
+struct QuietStdout {
+  QuietStdout() {
+    fflush(stdout);
+    saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+  int saved;
+};
 
 }  // namespace bench

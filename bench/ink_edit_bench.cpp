@@ -17,6 +17,8 @@ namespace {
 
 using bench::Clock;
 using bench::GtkReady;
+using bench::QuietStdout;
+using bench::Settle;
 using bench::Strokes;
 
 // 2,000 strokes of 60 points with widths varying from point to point,
@@ -48,28 +50,6 @@ void BM_Ink_Repaint2000_smooth_vs_segments(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_Ink_Repaint2000_smooth_vs_segments)->Unit(benchmark::kMillisecond);
-
-void Settle() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-// The box selection traces on stdout; keep it out of the results.
-struct QuietStdout {
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  int saved;
-};
 
 // One drawing of 10,000 strokes: 500 in a block on the left, the rest on
 // the right.

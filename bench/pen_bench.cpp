@@ -22,29 +22,9 @@ namespace {
 using bench::Clock;
 using bench::Compare;
 using bench::GtkReady;
+using bench::QuietStdout;
+using bench::Settle;
 using bench::Strokes;
-
-void Settle() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-// Stroke thinning reports on stdout; keep it out of the results.
-struct QuietStdout {
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  int saved;
-};
 
 // An editor in a shown window holding `note`.
 struct Editor {

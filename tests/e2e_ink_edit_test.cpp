@@ -11,6 +11,7 @@
 #include "ink/stroke_record.h"
 #include "support/process.h"
 #include "support/test_util.h"
+#include "support/rig_setup.h"
 #include "support/xorg_rig.h"
 
 namespace {
@@ -23,15 +24,11 @@ const int kControl = 37, kZ = 52, kC = 54, kV = 55;
 class InkEditEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!rig.Running()) {
-      const char* ci = getenv("CI");
-      if (ci && std::string(ci) == "true") FAIL() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-      GTEST_SKIP() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-    }
+    RequireRig(rig);
+    if (IsSkipped() || HasFatalFailure()) return;
     setenv("DISPLAY", rig.Display().c_str(), 1);
-    std::string link = "ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                       "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'";
-    ASSERT_EQ(system(link.c_str()), 0);
+    LinkResources(dir);
+    if (HasFatalFailure()) return;
     WriteFileText(dir / "notesbase/config.json",
                   R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}, {"r": 1, "g": 0, "b": 0}]})");
     // Two strokes side by side in one drawing.

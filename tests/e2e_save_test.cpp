@@ -17,16 +17,10 @@
 #include "support/process.h"
 #include "support/test_util.h"
 #include "support/x_keyboard.h"
+#include "support/rig_setup.h"
 #include "support/xorg_rig.h"
 
 namespace {
-
-void LinkResources(const TempDir& dir) {
-  ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                    "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                       .c_str()),
-            0);
-}
 
 // Notes in the base's top folder, the configuration left out.
 std::vector<std::string> Notes(const TempDir& dir) {
@@ -60,10 +54,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // while the writing goes on.
 TEST(SaveEndToEnd, WritingWithoutPauseReachesTheDiskWhileItGoesOn) {
   CXorgRig rig;
-  if (!rig.Running()) {
-    if (getenv("CI")) FAIL() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-    GTEST_SKIP() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-  }
+  RequireRig(rig);
+  if (IsSkipped() || HasFatalFailure()) return;
   // The window is looked for on the rig's display, for this test only.
   struct SDisplay {
     std::string before = getenv("DISPLAY") ? getenv("DISPLAY") : "";

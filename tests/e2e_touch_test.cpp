@@ -6,6 +6,7 @@
 
 #include "support/process.h"
 #include "support/test_util.h"
+#include "support/rig_setup.h"
 #include "support/xorg_rig.h"
 
 namespace {
@@ -15,15 +16,11 @@ const int kTouchBegin = 18, kTouchUpdate = 19, kTouchEnd = 20;  // XI2's event t
 class TouchEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!rig.Running()) {
-      const char* ci = getenv("CI");
-      if (ci && std::string(ci) == "true") FAIL() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-      GTEST_SKIP() << "Xorg with the inputtest driver did not start:\n" << rig.Log();
-    }
+    RequireRig(rig);
+    if (IsSkipped() || HasFatalFailure()) return;
     setenv("DISPLAY", rig.Display().c_str(), 1);
-    std::string link = "ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                       "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'";
-    ASSERT_EQ(system(link.c_str()), 0);
+    LinkResources(dir);
+    if (HasFatalFailure()) return;
     WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
     note = "# Touch\n\n";
     for (int i = 0; i < 120; ++i) note += "Line " + std::to_string(i) + " of a note long enough to scroll.\n\n";
