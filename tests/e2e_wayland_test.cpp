@@ -95,9 +95,10 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   const std::string shot = dir / "shown.png";
   SInk page;
   // The text is drawn a frame or two after the title changes; until the
-  // compositor has the window's first frame, the output is dark.
+  // compositor has the window's first frame, the output is dark. A
+  // sanitizer build on a busy machine takes well over 10 s for that frame.
   auto shown = [&] { return page.dark > 300 && page.light > 20 * page.dark; };
-  for (time_t end = time(nullptr) + 10; !shown() && time(nullptr) <= end; usleep(200000)) {
+  for (time_t end = time(nullptr) + 30; !shown() && time(nullptr) <= end; usleep(200000)) {
     ASSERT_EQ(session.Run({"grim", shot}), 0);
     page = Count(shot, x + 210, y + 40, x + width - 60, y + 200);
   }
