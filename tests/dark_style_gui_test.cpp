@@ -45,7 +45,7 @@ const std::string kNote = "# Dark\n\n> a quote with a [link](https://example.org
 double Luminance(const Gdk::RGBA& c) {
   return shown_colour::RelativeLuminance(c.get_red(), c.get_green(), c.get_blue());
 }
-double Luminance(const std::string& spec) { return Luminance(Gdk::RGBA(spec)); }
+double Luminance(const std::string& colour) { return Luminance(Gdk::RGBA(colour)); }
 // A translucent colour as it lands on an opaque background.
 Gdk::RGBA Over(const Gdk::RGBA& c, const Gdk::RGBA& under) {
   Gdk::RGBA out;
