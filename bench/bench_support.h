@@ -102,6 +102,25 @@ void Compare(benchmark::State& state, Ours ours, Base base) {
   Compare(state, [] {}, ours, base);
 }
 
+// A button-1 press or release, or a motion with that button held, from
+// `device` on `window`, as a stroke sends them; the caller frees it.
+inline GdkEvent* PointerEvent(GdkEventType type, GdkWindow* window, GdkDevice* device, double x, double y) {
+  GdkEvent* e = gdk_event_new(type);
+  e->any.window = GDK_WINDOW(g_object_ref(window));
+  if (type == GDK_MOTION_NOTIFY) {
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.state = GDK_BUTTON1_MASK;
+  } else {
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = 1;
+  }
+  gdk_event_set_device(e, device);
+  gdk_event_set_source_device(e, device);
+  return e;
+}
+
 // Runs what the main loop has pending.
 inline void Settle() {
   while (g_main_context_iteration(nullptr, FALSE)) {

@@ -174,20 +174,7 @@ void BM_Pen_PointerToInk_2000Points(benchmark::State& state) {
   editor.notebook.PenState().device_modes.Set(pointer, 1);
   GdkWindow* text = editor.notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
   auto send = [&](GdkEventType type, double x, double y) {
-    GdkEvent* e = gdk_event_new(type);
-    e->any.window = GDK_WINDOW(g_object_ref(text));
-    if (type == GDK_MOTION_NOTIFY) {
-      e->motion.x = x;
-      e->motion.y = y;
-      e->motion.time = GDK_CURRENT_TIME;
-      e->motion.state = GDK_BUTTON1_MASK;
-    } else {
-      e->button.x = x;
-      e->button.y = y;
-      e->button.button = 1;
-    }
-    gdk_event_set_device(e, pointer);
-    gdk_event_set_source_device(e, pointer);
+    GdkEvent* e = bench::PointerEvent(type, text, pointer, x, y);
     gtk_main_do_event(e);
     gdk_event_free(e);
   };
@@ -254,19 +241,7 @@ SStrokeCpu StrokeCpuSeconds(int rate) {
   editor.notebook.PenState().device_modes.Set(pointer, 1);
   GdkWindow* text = editor.notebook.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
   auto put = [&](GdkEventType type, double x, double y) {
-    GdkEvent* e = gdk_event_new(type);
-    e->any.window = GDK_WINDOW(g_object_ref(text));
-    if (type == GDK_MOTION_NOTIFY) {
-      e->motion.x = x;
-      e->motion.y = y;
-      e->motion.state = GDK_BUTTON1_MASK;
-    } else {
-      e->button.x = x;
-      e->button.y = y;
-      e->button.button = 1;
-    }
-    gdk_event_set_device(e, pointer);
-    gdk_event_set_source_device(e, pointer);
+    GdkEvent* e = bench::PointerEvent(type, text, pointer, x, y);
     gdk_display_put_event(display, e);
     gdk_event_free(e);
   };

@@ -47,18 +47,7 @@ void BM_Pen_FrameToInk_Wayland_2000Points(benchmark::State& state) {
                                     }),
                                     &frames);
   auto send = [&](GdkEventType type, double x, double y) {
-    GdkEvent* e = gdk_event_new(type);
-    e->any.window = GDK_WINDOW(g_object_ref(text));
-    if (type == GDK_MOTION_NOTIFY) {
-      e->motion.x = x;
-      e->motion.y = y;
-    } else {
-      e->button.x = x;
-      e->button.y = y;
-      e->button.button = 1;
-    }
-    gdk_event_set_device(e, pointer);
-    gdk_event_set_source_device(e, pointer);
+    GdkEvent* e = bench::PointerEvent(type, text, pointer, x, y);
     gtk_main_do_event(e);
     gdk_event_free(e);
   };
