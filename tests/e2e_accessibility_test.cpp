@@ -175,10 +175,7 @@ TEST(Accessibility, ScreenReadersFindToolbarTasksAndDrawingsByName) {
   if (a11y.address.empty()) QL_UNAVAILABLE("the accessibility bus did not start: " + a11y.error);
 
   TempDir dir;
-  ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR "/sourceview' '" +
-                    dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                       .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(LinkResources(dir));
   // The default black, a blue, and a teal that has no everyday name.
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md", "colors": [
     {"r": 0.141, "g": 0.176, "b": 0.231}, {"r": 0.110, "g": 0.443, "b": 0.847}, {"r": 0, "g": 0.5, "b": 0.5}]})");

@@ -9,6 +9,7 @@
 #include "ink/drawing_payload.h"
 #include "ink/stroke.h"
 #include "ink/stroke_record.h"
+#include "support/note_drawings.h"
 #include "support/process.h"
 #include "support/test_util.h"
 #include "support/rig_setup.h"
@@ -16,21 +17,15 @@
 
 namespace {
 
-// The toolbar's select button, from the window's right edge and top.
-const int kToolbarX = 22, kSelectY = 151;
 // X keycodes of the rig's keyboard.
 const int kControl = 37, kZ = 52, kC = 54, kV = 55;
 
 class InkEditEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    RequireRig(rig);
-    if (IsSkipped() || HasFatalFailure()) return;
-    setenv("DISPLAY", rig.Display().c_str(), 1);
-    LinkResources(dir);
-    if (HasFatalFailure()) return;
-    WriteFileText(dir / "notesbase/config.json",
-                  R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}, {"r": 1, "g": 0, "b": 0}]})");
+    if (!UseRig(rig, dir,
+                R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}, {"r": 1, "g": 0, "b": 0}]})"))
+      return;
     // Two strokes side by side in one drawing.
     for (int i = 0; i < 6; ++i) left.Append(20 + 8 * float(i), 20 + 10 * float(i % 2), 2);
     for (int i = 0; i < 6; ++i) right.Append(200 + 8 * float(i), 20 + 10 * float(i % 2), 2);
@@ -46,16 +41,7 @@ protected:
     usleep(1500000);
     FindDrawing();
     // The pen picks "select" on the toolbar.
-    CXorgRig::CDevice& pen = rig.Pen();
-    pen.Proximity(true, wx + 500, wy + 400);
-    pen.Move(wx + 500, wy + 400, 0);
-    pen.Move(wx + ww - kToolbarX, wy + kSelectY, 0);
-    pen.Sync();
-    usleep(200000);
-    pen.Button(1, true, wx + ww - kToolbarX, wy + kSelectY, 0.5);
-    pen.Button(1, false, wx + ww - kToolbarX, wy + kSelectY, 0);
-    pen.Sync();
-    usleep(200000);
+    PenTapsToolbar(rig.Pen(), wx, wy, ww, kSelectY);
   }
   void Close() {
     ASSERT_TRUE(CloseWindowOf(app->pid(), 5));
@@ -133,17 +119,7 @@ protected:
     usleep(300000);
   }
   // Every drawing of the saved note.
-  std::vector<StrokeRecord> Saved() {
-    std::string note = ReadFileText(dir / "notesbase/n.md");
-    std::vector<StrokeRecord> drawings;
-    for (size_t at = note.find("![](ql:"); at != std::string::npos; at = note.find("![](ql:", at + 1)) {
-      size_t end = note.find(')', at);
-      StrokeRecord record;
-      EXPECT_TRUE(DecodeDrawingPayload(note.substr(at + 7, end - at - 7), record));
-      drawings.push_back(record);
-    }
-    return drawings;
-  }
+  std::vector<StrokeRecord> Saved() { return DrawingsOf(ReadFileText(dir / "notesbase/n.md")); }
 
   TempDir dir;
   CXorgRig rig;

@@ -10,6 +10,7 @@
 #include "ink/drawing_payload.h"
 #include "ink/stroke.h"
 #include "ink/stroke_record.h"
+#include "support/note_drawings.h"
 #include "support/process.h"
 #include "support/test_util.h"
 #include "support/rig_setup.h"
@@ -20,13 +21,7 @@ namespace {
 class PenEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    RequireRig(rig);
-    if (IsSkipped() || HasFatalFailure()) return;
-    setenv("DISPLAY", rig.Display().c_str(), 1);
-    LinkResources(dir);
-    if (HasFatalFailure()) return;
-    WriteFileText(dir / "notesbase/config.json",
-                  R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}]})");
+    UseRig(rig, dir, R"({"active_document": "/n.md", "colors": [{"r": 0, "g": 0, "b": 0}]})");
   }
 
   std::unique_ptr<CProcessUnderTest> Start() {
@@ -62,14 +57,10 @@ protected:
     usleep(300000);
   }
 
+  // The strokes of the note's first drawing.
   std::vector<CStroke> SavedStrokes() {
-    std::string note = ReadFileText(dir / "notesbase/n.md");
-    size_t at = note.find("![](ql:");
-    if (at == std::string::npos) return {};
-    size_t end = note.find(')', at);
-    StrokeRecord record;
-    EXPECT_TRUE(DecodeDrawingPayload(note.substr(at + 7, end - at - 7), record));
-    return record.strokes;
+    std::vector<StrokeRecord> drawings = DrawingsOf(ReadFileText(dir / "notesbase/n.md"), 1);
+    return drawings.empty() ? std::vector<CStroke>() : drawings[0].strokes;
   }
 
   TempDir dir;
@@ -133,9 +124,6 @@ TEST_F(PenEndToEnd, TheTimerSavesAStrokeWhileTheWindowStaysOpen) {
 }  // namespace
 namespace {
 
-// The toolbar's mode buttons, from the window's right edge and top.
-const int kToolbarX = 22, kSelectY = 151;
-
 TEST_F(PenEndToEnd, MouseKeepsEditingTextAndThePenKeepsTheModeChosenWithIt) {
   CStroke line;
   line.color[3] = 1;
@@ -148,15 +136,7 @@ TEST_F(PenEndToEnd, MouseKeepsEditingTextAndThePenKeepsTheModeChosenWithIt) {
 
   // The pen picks "select" on the toolbar.
   CXorgRig::CDevice& pen = rig.Pen();
-  pen.Proximity(true, wx + 500, wy + 400);
-  pen.Move(wx + 500, wy + 400, 0);
-  pen.Move(wx + w - kToolbarX, wy + kSelectY, 0);
-  pen.Sync();
-  usleep(200000);
-  pen.Button(1, true, wx + w - kToolbarX, wy + kSelectY, 0.5);
-  pen.Button(1, false, wx + w - kToolbarX, wy + kSelectY, 0);
-  pen.Sync();
-  usleep(200000);
+  PenTapsToolbar(pen, wx, wy, w, kSelectY);
 
   // The mouse comes back in text mode: a click after the line's end and a
   // key type text there, and draw nothing.
@@ -224,18 +204,6 @@ TEST_F(PenEndToEnd, InkShowsUnderThePenWhileItIsDownAndStaysThere) {
 }  // namespace
 
 namespace {
-
-// Every drawing's strokes in a note, in order.
-std::vector<CStroke> StrokesOf(const std::string& note) {
-  std::vector<CStroke> strokes;
-  for (size_t at = note.find("![](ql:"); at != std::string::npos; at = note.find("![](ql:", at + 1)) {
-    size_t end = note.find(')', at);
-    StrokeRecord record;
-    EXPECT_TRUE(DecodeDrawingPayload(note.substr(at + 7, end - at - 7), record));
-    strokes.insert(strokes.end(), record.strokes.begin(), record.strokes.end());
-  }
-  return strokes;
-}
 
 // The note with every drawing link written as "@".
 std::string Shape(std::string note) {

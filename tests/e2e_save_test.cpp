@@ -2,7 +2,6 @@
 // writing, when the session ends under them, when another program touches
 // the note without changing it, and when they type before the note shows.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,15 +22,7 @@
 namespace {
 
 // Notes in the base's top folder, the configuration left out.
-std::vector<std::string> Notes(const TempDir& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir((dir / "notesbase").c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.' && std::string(e->d_name) != "config.json") names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
+std::vector<std::string> Notes(const TempDir& dir) { return NamesIn(dir / "notesbase"); }
 
 // Strokes in all the drawings of a note.
 size_t StrokesIn(const std::string& note) {

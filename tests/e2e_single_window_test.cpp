@@ -20,10 +20,7 @@ TEST(EndToEnd, ASecondStartShowsTheSameWindow) {
   SessionBus bus;
   ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
   TempDir dir;
-  ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                    "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                       .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(LinkResources(dir));
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
   WriteFileText(dir / "notesbase/n.md", "note");
   const std::map<std::string, std::string> env = {{"QL_DEVEL", dir.path()},

@@ -100,10 +100,7 @@ class SyncStormEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(keyboard.Available()) << "no display with XTest";
-    ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                      "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                         .c_str()),
-              0);
+    ASSERT_NO_FATAL_FAILURE(LinkResources(dir));
     WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
     WriteFileText(Note(), kFirst);
     app = std::make_unique<CProcessUnderTest>(std::map<std::string, std::string>{{"QL_DEVEL", dir.path()}});

@@ -13,10 +13,7 @@ namespace {
 // text back.
 TEST(EndToEnd, ASyncToolsRenameOverTheOpenNoteIsKept) {
   TempDir dir;
-  ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                    "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                       .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(LinkResources(dir));
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
   WriteFileText(dir / "notesbase/n.md", "# Old\n");
   CProcessUnderTest app({{"QL_DEVEL", dir.path()}});

@@ -16,12 +16,7 @@ const int kTouchBegin = 18, kTouchUpdate = 19, kTouchEnd = 20;  // XI2's event t
 class TouchEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    RequireRig(rig);
-    if (IsSkipped() || HasFatalFailure()) return;
-    setenv("DISPLAY", rig.Display().c_str(), 1);
-    LinkResources(dir);
-    if (HasFatalFailure()) return;
-    WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
+    if (!UseRig(rig, dir, R"({"active_document": "/n.md"})")) return;
     note = "# Touch\n\n";
     for (int i = 0; i < 120; ++i) note += "Line " + std::to_string(i) + " of a note long enough to scroll.\n\n";
     WriteFileText(dir / "notesbase/n.md", note);
@@ -99,9 +94,6 @@ TEST_F(TouchEndToEnd, TouchesWhileThePenIsNearDoNothing) {
 }  // namespace
 
 namespace {
-
-// The toolbar's draw button, from the window's right edge and top.
-const int kToolbarX = 22, kDrawY = 71;
 
 TEST_F(TouchEndToEnd, AFingerSwitchedToDrawDrawsAStroke) {
   CXorgRig::CDevice& touch = rig.Touchscreen();

@@ -77,10 +77,7 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   ASSERT_TRUE(keyboard.Ready()) << session.Log();
 
   TempDir dir;
-  ASSERT_EQ(system(("ln -s '" QL_SOURCE_DIR "/data' '" + dir / "data" + "' && ln -s '" QL_SOURCE_DIR
-                    "/sourceview' '" + dir / "sourceview" + "' && mkdir -p '" + dir / "notesbase" + "'")
-                       .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(LinkResources(dir));
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md"})");
   WriteFileText(dir / "notesbase/n.md", "# Wayland note\n\nThe first line.\n");
   std::map<std::string, std::string> env = session.Env();

@@ -22,17 +22,8 @@ protected:
   }
   // Answers confirmation dialogs with `response`, noting the question.
   void AnswerDialogs(int response) {
-    answer = Glib::signal_timeout().connect(
-        [this, response] {
-          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            auto* dialog = dynamic_cast<Gtk::MessageDialog*>(w);
-            if (!dialog || !dialog->get_visible()) continue;
-            asked = dialog->property_text().get_value();
-            dialog->response(response);
-          }
-          return true;
-        },
-        20);
+    answer = AnswerMessageDialogs(
+        response, [this](Gtk::MessageDialog& dialog) { asked = dialog.property_text().get_value(); });
   }
   // The entry of the name cell being edited, or null.
   Gtk::Entry* EditingEntry() { return dynamic_cast<Gtk::Entry*>(view->get_focus_child()); }

@@ -26,16 +26,7 @@ protected:
 
   // A pen event at a buffer point, with `buttons` held (bit 0: button 1).
   SPenEvent At(const void* device, double bx, double by, unsigned buttons = 1) {
-    int ox, oy;
-    notebook.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
-    SPenEvent e;
-    e.device = device;
-    e.source = EPenSource::PEN;
-    e.axes = 6;
-    e.x = bx - ox;
-    e.y = by - oy;
-    e.has_pressure = true;
-    e.button = 1;
+    SPenEvent e = PenEventAt(notebook, device, bx, by);
     e.buttons = buttons;
     return e;
   }

@@ -75,20 +75,7 @@ public:
   }
 
   // A pen event at a point in buffer coordinates.
-  SPenEvent At(const void* device, double bx, double by) {
-    int ox, oy;
-    Editor().window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
-    SPenEvent e;
-    e.device = device;
-    e.source = EPenSource::PEN;
-    e.axes = 6;
-    e.x = bx - ox;
-    e.y = by - oy;
-    e.has_pressure = true;
-    e.pressure = 1;
-    e.button = 1;
-    return e;
-  }
+  SPenEvent At(const void* device, double bx, double by) { return PenEventAt(Editor(), device, bx, by); }
   // Presses at the first point, moves through the rest, lifts at the last.
   void Gesture(const void* device, const std::vector<std::pair<double, double>>& points) {
     CPenInput& pen = Editor().Pen();

@@ -6,6 +6,7 @@
 #include "editor/note_clipboard.h"
 #include "ink/drawing_payload.h"
 #include "markup_fixture.h"
+#include "support/note_drawings.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ CStroke Square(float x, float y, float side) {
 
 std::string LinkOf(int w, int h, const std::vector<CStroke>& strokes) {
   return "![](ql:" + EncodeDrawingPayload(w, h, strokes) + ")";
-}
-
-// The drawings of a saved note, in order.
-std::vector<StrokeRecord> DrawingsOf(const std::string& note) {
-  std::vector<StrokeRecord> drawings;
-  for (size_t at = note.find("![](ql:"); at != std::string::npos; at = note.find("![](ql:", at + 1)) {
-    size_t end = note.find(')', at);
-    StrokeRecord record;
-    EXPECT_TRUE(DecodeDrawingPayload(note.substr(at + 7, end - at - 7), record));
-    drawings.push_back(record);
-  }
-  return drawings;
 }
 
 class SelectionEditTest : public MarkupTest {

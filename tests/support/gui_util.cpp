@@ -1,5 +1,6 @@
 #include "support/gui_util.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -88,3 +89,32 @@ DevelTree::DevelTree(const std::string& dir) : root(dir) {
 }
 
 void DevelTree::WriteConfig(const std::string& json) const { WriteFileText(Notes("/config.json"), json); }
+
+sigc::connection AnswerMessageDialogs(int response, std::function<void(Gtk::MessageDialog&)> seen) {
+  return Glib::signal_timeout().connect(
+      [response, seen] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+          auto* dialog = dynamic_cast<Gtk::MessageDialog*>(w);
+          if (!dialog || !dialog->get_visible()) continue;
+          seen(*dialog);
+          dialog->response(response);
+        }
+        return true;
+      },
+      20);
+}
+
+SPenEvent PenEventAt(Gtk::TextView& view, const void* device, double bx, double by) {
+  int ox, oy;
+  view.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
+  SPenEvent e;
+  e.device = device;
+  e.source = EPenSource::PEN;
+  e.axes = 6;
+  e.x = bx - ox;
+  e.y = by - oy;
+  e.has_pressure = true;
+  e.pressure = 1;
+  e.button = 1;
+  return e;
+}

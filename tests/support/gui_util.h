@@ -1,10 +1,14 @@
 #pragma once
 
 #include <gtkmm/application.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include <functional>
 #include <string>
+
+#include "drawing/pen_event.h"
 
 // Runs the default main loop until no event source is ready.
 void RunUntilIdle();
@@ -22,6 +26,13 @@ void SendKey(Gtk::Window& window, guint keyval, guint modifiers = 0);
 void TypeKeys(Gtk::Window& window, const std::string& text);
 // The application object the GUI tests' windows belong to.
 Glib::RefPtr<Gtk::Application> TestApplication();
+// Answers every message dialog that shows with `response`, looking every
+// 20 ms until the connection is cut; `seen` is shown each dialog first.
+sigc::connection AnswerMessageDialogs(int response, std::function<void(Gtk::MessageDialog&)> seen);
+// A pen's event at the buffer point (bx, by) of `view`, in the view's
+// widget window as the toolkit reports it: six axes, full pressure,
+// button 1.
+SPenEvent PenEventAt(Gtk::TextView& view, const void* device, double bx, double by);
 
 // A resource directory laid out like the source tree (data/ and
 // sourceview/ linked from it) with an empty notesbase/, exported as

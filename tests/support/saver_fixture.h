@@ -3,7 +3,6 @@
 // The note saver on real files in a temporary notes base, with a document
 // and a clock that the test drives: no window, no display.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <giomm/init.h>
 #include <sys/stat.h>
 
@@ -133,16 +132,7 @@ public:
     ASSERT_EQ(std::rename(File("/.incoming").c_str(), File(notePath).c_str()), 0);
   }
   // The notes in the base's top folder.
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(base.path().c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() const { return NamesIn(base.path()); }
   std::string CopyPath() const {
     for (const std::string& f : Files())
       if (f.find("(conflict ") != std::string::npos) return "/" + f;
