@@ -3,50 +3,27 @@
 // the note or in one conflict copy, the note's version waits until the
 // user pauses, and "Keep mine" and "Take theirs" lose nothing.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include "app/main_window.h"
-#include "support/gui_util.h"
-#include "support/test_util.h"
+#include "note_window_fixture.h"
 
 namespace {
 
-class SyncStormTest : public ::testing::Test {
+class SyncStormTest : public NoteWindowTest {
 protected:
-  TempDir dir;
-  DevelTree tree{dir.path()};
-  std::unique_ptr<CMainWindow> window;
-
-  void TearDown() override {
-    if (window) window->FinishSave();
-  }
-  void Note(const std::string& path, const std::string& bytes) { WriteFileText(tree.Notes(path), bytes); }
-  std::string Disk(const std::string& path) { return ReadFileText(tree.Notes(path)); }
-  ino_t Inode(const std::string& path) {
-    struct stat st;
-    return stat(tree.Notes(path).c_str(), &st) == 0 ? st.st_ino : 0;
-  }
   void Start(const std::string& note) {
-    tree.WriteConfig(R"({"active_document": ")" + note + R"("})");
-    ::testing::internal::CaptureStdout();
-    window = std::make_unique<CMainWindow>(TestApplication());
-    RunUntil([&] { return !window->FirstOpenPending(); });
-    RunUntilIdle();
-    ::testing::internal::GetCapturedStdout();
+    StartWindow(R"({"active_document": ")" + note + R"("})");
     window->Notebook().grab_focus();
     Buffer()->place_cursor(Buffer()->end());
   }
-  Glib::RefPtr<Gsv::Buffer> Buffer() { return window->Notebook().SourceBuffer(); }
-  std::string Text() { return Buffer()->get_text(Buffer()->begin(), Buffer()->end(), true); }
   void Type(const std::string& text) { TypeKeys(*window, text); }
   // What a sync tool does: a whole new file renamed over the note.
   void Replace(const std::string& path, const std::string& bytes) {
@@ -58,17 +35,6 @@ protected:
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
-  }
-  // The notes in the base's top folder, but the configuration.
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(tree.Notes().c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.' && std::string(e->d_name) != "config.json") names.push_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
   std::string CopyPath() {
     for (const std::string& f : Files())
@@ -88,11 +54,6 @@ protected:
     auto children = nav.Store()->children();
     for (auto it = children.begin(); it != children.end(); ++it) rows += nav.RowPath(it) == notePath;
     return rows;
-  }
-  static std::string Label(Gtk::InfoBar& bar) {
-    auto children = dynamic_cast<Gtk::Container*>(bar.get_content_area())->get_children();
-    auto* label = children.empty() ? nullptr : dynamic_cast<Gtk::Label*>(children[0]);
-    return label ? label->get_text() : "";
   }
   // The labels of the bar's visible buttons, sorted; "close" for its close
   // button.
