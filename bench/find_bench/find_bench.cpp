@@ -30,56 +30,20 @@
 
 #include "app/main_window.h"
 #include "index/fuzzy_match.h"
+#include "loop_meter.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace loop_meter;
 
 // The figures; the window's own lines on standard output go elsewhere.
 FILE* report = stdout;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-
-bool Spin(const std::function<bool()>& done, double seconds) {
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Ms(start) > seconds * 1000) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
-  }
-  return true;
-}
-
 void SpinFor(double ms) { Spin([] { return false; }, ms / 1000); }
-
-// The longest time the main loop went without turning.
-struct SStallMeter {
-  Clock::time_point last = Clock::now();
-  double longest = 0;
-  guint source = g_timeout_add(1, &SStallMeter::Tick, this);
-  static gboolean Tick(gpointer self) {
-    auto* meter = static_cast<SStallMeter*>(self);
-    const auto now = Clock::now();
-    meter->longest = std::max(meter->longest, std::chrono::duration<double, std::milli>(now - meter->last).count());
-    meter->last = now;
-    return G_SOURCE_CONTINUE;
-  }
-  ~SStallMeter() { g_source_remove(source); }
-};
 
 // A resource tree (QL_DEVEL) whose configuration names the base.
 std::string Devel(const std::string& base) {

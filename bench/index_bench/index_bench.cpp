@@ -27,12 +27,13 @@
 #include "index/index_updater.h"
 #include "index/note_index.h"
 #include "index/note_scanner.h"
+#include "loop_meter.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace loop_meter;
 
 // Notes a search view asks lines for at once: more than a window shows.
 const size_t kPage = 100;
@@ -42,11 +43,6 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 // Runs a program with its output thrown away; returns the wall time. The
@@ -74,38 +70,6 @@ double Run(const std::vector<std::string>& args, int* status = nullptr) {
   if (status) *status = WEXITSTATUS(wstatus);
   return took;
 }
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-
-bool Spin(const std::function<bool()>& done, double seconds) {
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Seconds(start) > seconds) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
-  }
-  return true;
-}
-
-// The longest time the main loop went without turning while `work` ran.
-struct SStallMeter {
-  Clock::time_point last = Clock::now();
-  double longest = 0;
-  guint source = g_timeout_add(1, &SStallMeter::Tick, this);
-  static gboolean Tick(gpointer self) {
-    auto* meter = static_cast<SStallMeter*>(self);
-    const auto now = Clock::now();
-    meter->longest = std::max(meter->longest, std::chrono::duration<double>(now - meter->last).count());
-    meter->last = now;
-    return G_SOURCE_CONTINUE;
-  }
-  ~SStallMeter() { g_source_remove(source); }
-};
 
 void FirstBuild(const std::string& base, const std::string& cache) {
   // Baseline: every note read once, as any program that looks at them must.
@@ -137,7 +101,7 @@ void FirstBuild(const std::string& base, const std::string& cache) {
   std::printf("first build: %zu notes (%.1f MB) in %.2f s = %.0f notes/s; reading them all: %.3f s; ratio %.1f\n",
               notes.size(), double(bytes) / 1e6, build, double(notes.size()) / build, read, build / read);
   std::printf("longest main-loop stall during the build: %.1f ms; with nothing running: %.1f ms\n",
-              meter.longest * 1000, idle * 1000);
+              meter.longest, idle);
 }
 
 void CommandLine(const std::string& quillon, const std::string& base, int rounds) {
