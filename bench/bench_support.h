@@ -17,11 +17,20 @@
 #include <random>
 #include <vector>
 
+#include "editor/document_format.h"
 #include "ink/stroke.h"
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// `note` read into `buffer` as opening a note does: no undoable step.
+inline void LoadNote(const Glib::RefPtr<Gsv::Buffer>& buffer, const std::string& note) {
+  buffer->begin_not_undoable_action();
+  Gtk::TextIter start = buffer->begin();
+  DeserializeNote(buffer, start, note);
+  buffer->end_not_undoable_action();
+}
 
 inline bool GtkReady() {
   static bool ready = [] {

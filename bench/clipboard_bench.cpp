@@ -45,10 +45,7 @@ struct SelectedNote {
     window.add(scroll);
     window.show_all();
     buffer = notebook.SourceBuffer();
-    buffer->begin_not_undoable_action();
-    Gtk::TextIter start = buffer->begin();
-    DeserializeNote(buffer, start, SketchNote());
-    buffer->end_not_undoable_action();
+    bench::LoadNote(buffer, SketchNote());
     gint64 end = g_get_monotonic_time() + 3000000;
     while (g_main_context_pending(nullptr) && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
     // All but the first and last lines: a range inside the note.

@@ -51,13 +51,7 @@ struct Editor {
     gint64 end = g_get_monotonic_time() + 2000000;
     while (g_main_context_pending(nullptr) && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
   }
-  void Load(const std::string& bytes) {
-    auto buffer = notebook.SourceBuffer();
-    buffer->begin_not_undoable_action();
-    Gtk::TextIter start = buffer->begin();
-    DeserializeNote(buffer, start, bytes);
-    buffer->end_not_undoable_action();
-  }
+  void Load(const std::string& bytes) { bench::LoadNote(notebook.SourceBuffer(), bytes); }
   // What the user sees first: the main loop runs until the editor has
   // been laid out and drawn once.
   void DrawFirstScreen() {

@@ -72,10 +72,7 @@ struct DragEditor {
     window.set_default_size(700, 600);
     window.show_all();
     auto buffer = notebook.SourceBuffer();
-    buffer->begin_not_undoable_action();
-    Gtk::TextIter start = buffer->begin();
-    DeserializeNote(buffer, start, note);
-    buffer->end_not_undoable_action();
+    bench::LoadNote(buffer, note);
     Settle();
     notebook.PenState().stroke_width = 2;
     notebook.PenState().device_modes.Set(&device, 3);

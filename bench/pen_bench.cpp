@@ -40,10 +40,7 @@ struct Editor {
     window.set_default_size(600, 500);
     window.show_all();
     auto buffer = notebook.SourceBuffer();
-    buffer->begin_not_undoable_action();
-    Gtk::TextIter start = buffer->begin();
-    DeserializeNote(buffer, start, note);
-    buffer->end_not_undoable_action();
+    bench::LoadNote(buffer, note);
     buffer->place_cursor(buffer->begin());
     for (int i = 0; i < 4; ++i) {
       buffer->ensure_highlight(buffer->begin(), buffer->end());
