@@ -87,6 +87,14 @@ public:
   void SetChangeTimes(const SChangeTimes& changeTimes) override { times = changeTimes; }
   void SetReadOnly(bool readOnly) override;
   gint64 LastInput() const override { return last_input; }
+  const SSynced& Synced() const override { return synced; }
+  void SetSynced(SSynced file) override { synced = std::move(file); }
+  void Saved(const std::string& notePath) override { saved.emit(notePath); }
+  void Reloaded() override { reloaded.emit(); }
+
+  // The open note is known by another path now (it or a folder above it
+  // was renamed or moved); empty when no note is open.
+  void Renamed(const std::string& notePath) { renamed.emit(notePath); }
 
   // The text changed (after the change times were updated).
   sigc::signal<void>& signal_changed() { return changed; }
@@ -94,6 +102,12 @@ public:
   sigc::signal<void>& signal_loading() { return loading; }
   // The user may, or may no longer, change the text.
   sigc::signal<void, bool>& signal_read_only() { return read_only_changed; }
+  // The note's file holds the text now (its note path).
+  sigc::signal<void, const std::string&>& signal_saved() { return saved; }
+  // The text was read again from another program's version.
+  sigc::signal<void>& signal_reloaded() { return reloaded; }
+  // The open note's new path.
+  sigc::signal<void, const std::string&>& signal_renamed() { return renamed; }
   // A drawing was anchored in the text (loading, pasting, undo, the pen).
   sigc::signal<void, GtkTextChildAnchor*, const std::shared_ptr<CDrawingModel>&>& signal_drawing_anchored() {
     return drawing_anchored;
@@ -111,7 +125,9 @@ private:
   SChangeTimes times;
   gint64 last_input = 0;
   bool read_only = false;
-  sigc::signal<void> changed, loading;
+  SSynced synced;
+  sigc::signal<void> changed, loading, reloaded;
+  sigc::signal<void, const std::string&> saved, renamed;
   sigc::signal<void, bool> read_only_changed;
   sigc::signal<void, GtkTextChildAnchor*, const std::shared_ptr<CDrawingModel>&> drawing_anchored;
 };
