@@ -17,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "ink/stroke.h"
 
 namespace bench {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "document/document_format.h"
 #include "drawing/bound_drawing.h"
-#include "editor/document_format.h"
 #include "editor/notebook.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
