@@ -13,7 +13,6 @@
 #include "document/note_document.h"
 #include "drawing/pen_state.h"
 #include "editor/listing_languages.h"
-#include "editor/undo_history.h"
 
 class CPenInput;
 class IPenEditor;
@@ -37,11 +36,6 @@ public:
   // (a note loaded, or read again): work asked for on the old text, such
   // as a paste waiting for the clipboard, must not land in the new one.
   unsigned TextGeneration() const { return text_generation; }
-
-  // Runs `insert`, which puts note text into the buffer as it stands
-  // (loading, pasting the private format): no editing aid such as list
-  // continuation reacts to it, so opening a note never changes it.
-  void InsertVerbatim(const std::function<void()>& insert);
 
   // The light or dark style: the style scheme, the tags' colours and the
   // ink shown on screen follow at once.
@@ -77,7 +71,8 @@ public:
   // Widest an image may be shown without pushing the text sideways; 0
   // while the view has no size.
   int ImageWidthLimit();
-  // True when a drawing sits at the position (never a widget region's anchor).
+  // True when a drawing sits at the position (never a widget region's
+  // anchor); the document decides.
   static bool HoldsDrawing(Gtk::TextIter position);
   // Lines within `screens` screens of the visible part of the view; false
   // while it has no size.
@@ -94,13 +89,6 @@ public:
   const std::set<std::string>& ListingLanguages() const { return listing->Languages(); }
   // Where the generated language is written.
   void SetListingRoot(const std::string& root) { listing->SetRoot(root); }
-
-  // Undo (notebook_undo.cpp): what a range holds, and putting it back.
-  SUndoContent CaptureContent(const GtkTextIter& start, const GtkTextIter& end);
-  // Puts content back at the offset; the characters it took.
-  int InsertContent(int offset, const SUndoContent& content);
-  // Runs a paste whose drawings undo takes away with its text.
-  void RecordPaste(const std::function<void()>& edit);
 
   sigc::signal<void, Glib::ustring>& signal_link_activated() { return link_activated; }
   Glib::RefPtr<Gio::SimpleActionGroup> ActionGroup() { return actions; }
@@ -155,8 +143,6 @@ private:
   void OnScaleChanged();
   bool OnPenKey(GdkEventKey* event);
   void ConnectPen();
-  // Undoes or redoes a pen gesture's change of a drawing.
-  void ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo);
   void OnInsertText(const Gtk::TextIter& pos, const Glib::ustring& text, int bytes);
   void OnHighlightUpdated(Gtk::TextIter& start, Gtk::TextIter& end);
   bool OnCursorMoveIdle();
@@ -201,11 +187,9 @@ private:
   std::unique_ptr<IPenEditor> pen_editor;
   std::unique_ptr<CPenInput> pen_input;
   bool pen_editing = false;  // a stroke commit changes the text
-  bool verbatim = false;     // note text goes in as it stands
   unsigned text_generation = 0;
   bool full_rendering = true;
   class CToggleIndex* toggle_index = nullptr;
-  std::unique_ptr<class CUndoManager> undo_manager;
   std::vector<Glib::RefPtr<Gtk::TextChildAnchor>> placed_anchors;  // with a region's widget
   int fitted_width = 0;
   sigc::connection first_text;

@@ -2,7 +2,7 @@
 // the markup of each construct hides while the cursor is away from it.
 #include "editor/notebook.h"
 #include "editor/toggle_index.h"
-#include "editor/undo_manager.h"
+#include "document/undo_manager.h"
 #include "editor/widget_factory.h"
 
 namespace {
@@ -189,7 +189,7 @@ bool CNotebook::EraseStaleAnchor(Glib::RefPtr<Gtk::TextMark> mark) {
     widgetRegion = widgetRegion || source_buffer->iter_has_context_class(at, entry.first);
   if (startsRegion && widgetRegion) return false;
   // Not the user's edit: the history only moves past it.
-  undo_manager->Unrecorded([&]() { source_buffer->erase(at, Next(at)); });
+  document->Undo().Unrecorded([&]() { source_buffer->erase(at, Next(at)); });
   return false;
 }
 

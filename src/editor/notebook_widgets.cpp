@@ -1,15 +1,9 @@
 // Widgets shown in place of hidden regions: placing them at their anchor.
-#include "drawing/bound_drawing.h"
+#include "document/note_objects.h"
 #include "editor/notebook.h"
 #include "editor/widget_factory.h"
 
-bool CNotebook::HoldsDrawing(Gtk::TextIter position) {
-  auto anchor = position.get_child_anchor();
-  if (!anchor) return false;
-  for (Gtk::Widget* widget : anchor->get_widgets())
-    if (IsBoundDrawing(widget)) return true;
-  return false;
-}
+bool CNotebook::HoldsDrawing(Gtk::TextIter position) { return note_objects::DrawingAt(position.gobj()) != nullptr; }
 
 Glib::RefPtr<Gtk::TextTag> CNotebook::RiseTag(int key) {
   Glib::RefPtr<Gtk::TextTag>& tag = rise_tags[key];
