@@ -7,9 +7,9 @@ namespace image_pass {
 
 namespace {
 
-// Above this many pixels the image would cost more memory than the
-// trapezoids cost time: such boxes are painted directly.
-const double kMaxPixels = 4096.0 * 4096.0;
+// Above this many pixels (16 MB of image) a box is painted directly; a
+// whole large drawing then still goes through one small image per stroke.
+const double kMaxPixels = 2048.0 * 2048.0;
 
 }  // namespace
 
