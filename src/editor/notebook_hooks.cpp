@@ -9,6 +9,7 @@
 #include "drawing/line_gaps.h"
 #include "editor/notebook.h"
 #include "editor/undo_manager.h"
+#include "editor/widget_placement.h"
 #include "ink/drawing_edit.h"
 
 namespace {
@@ -132,7 +133,7 @@ void CNotebook::OnScaleChanged() {
 void CNotebook::OnSizeAllocate(Gtk::Allocation& allocation) {
   int width = allocation.get_width(), height = allocation.get_height();
   overlay.set_size_request(width, height);
-  OnWidthChanged(width);
+  widgets->OnWidthChanged(width);
   pen_input->OnViewAllocate(width, height);
 }
 
@@ -184,4 +185,13 @@ void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo)
   if (!change || !drawing) return;
   drawing->Model().Apply(*change->edit, undo);
   document->NoteChange(g_get_monotonic_time());
+}
+
+bool CNotebook::on_event(GdkEvent*) {
+  // Every event goes on to the handlers, while the layout is rebuilt too:
+  // a stroke, its release or a grab-broken swallowed there is ink lost or
+  // a gesture that never ends. The text view's own part is skipped: it
+  // only offers events to text tags, none of which listen, and its
+  // pointer lookup aborts in the gaps below paragraphs.
+  return false;
 }
