@@ -10,6 +10,14 @@
 CMarkupPass::CMarkupPass(CNotebook& owner, const SMarkupTags& markupTags)
     : view(owner), buffer(owner.SourceBuffer()), tags(markupTags) {
   last_position = buffer->create_mark("last_position", buffer->begin(), true);
+  // Tracked: the buffer may outlive the view.
+  buffer->signal_highlight_updated().connect(
+      sigc::track_obj([this](Gtk::TextIter& start, Gtk::TextIter& end) { RenderPass(start, end); }, *this), true);
+  buffer->property_cursor_position().signal_changed().connect(sigc::track_obj(
+      [this]() {
+        if (!buffer->get_has_selection()) ScheduleCursorMove();
+      },
+      *this));
 }
 
 GtkTextTag* CMarkupPass::ClassTag(const char* contextClass) const {

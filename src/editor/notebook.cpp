@@ -172,11 +172,6 @@ void CNotebook::ConnectSignals() {
   source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { listing->NoteFences(start, end, true); },
                                         true);
   source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true);
-  source_buffer->signal_highlight_updated().connect(
-      [this](Gtk::TextIter& start, Gtk::TextIter& end) { markup->RenderPass(start, end); }, true);
-  source_buffer->property_cursor_position().signal_changed().connect([this]() {
-    if (!source_buffer->get_has_selection()) markup->ScheduleCursorMove();
-  });
 }
 
 void CNotebook::SetDocumentDirectory(const std::string& directory) { document->SetDirectory(directory); }
