@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/note_clipboard.h"
 #include "editor/notebook.h"
 #include "ink/drawing_model.h"

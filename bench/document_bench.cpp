@@ -13,7 +13,7 @@
 #include "bench_support.h"
 #include "lecture_note.h"
 #include "drawing/bound_drawing.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "bench_support.h"
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 #include "ink/drawing_payload.h"
 

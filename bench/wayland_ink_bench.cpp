@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 
 namespace {

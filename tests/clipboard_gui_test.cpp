@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "drawing/bound_drawing.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/note_clipboard.h"
 #include "editor/notebook.h"
 #include "support/gui_util.h"

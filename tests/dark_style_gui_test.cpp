@@ -19,7 +19,7 @@
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_event.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/under_layer.h"
 #include "ink/drawing_payload.h"
 #include "ink/shown_colour.h"

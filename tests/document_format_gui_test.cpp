@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/bound_drawing.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 #include "ink/base64.h"
 #include "support/gui_util.h"

@@ -5,7 +5,7 @@
 
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "ink/base64.h"
 #include "ink/drawing_payload.h"
 #include "markup_fixture.h"

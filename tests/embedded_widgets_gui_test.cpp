@@ -1,5 +1,5 @@
 // Images shown for image links, and where they are looked for.
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "markup_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"

@@ -1,7 +1,7 @@
 // Markup hiding with the real highlighter: what the reader sees with the
 // cursor away from a construct and inside it, cursor adjustment, stale
 // regions, and full rendering switched off and on.
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "markup_fixture.h"
 
 namespace {

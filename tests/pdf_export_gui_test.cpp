@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "app/note_export.h"
 #include "app/pdf_fonts.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "ink/drawing_model.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"

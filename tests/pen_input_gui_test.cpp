@@ -4,7 +4,7 @@
 
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "ink/drawing_payload.h"
 #include "ink/stroke_record.h"
 #include "markup_fixture.h"

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/note_clipboard.h"
 #include "ink/drawing_payload.h"
 #include "support/gui_util.h"

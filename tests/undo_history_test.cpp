@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "editor/undo_history.h"
+#include "document/undo_history.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/note_export.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 
 CExportUi::CExportUi(Gtk::Window& parent, CNoteExport& exporter, CNotebook& notebook,

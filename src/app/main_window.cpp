@@ -28,6 +28,7 @@ CMainWindow::CMainWindow(const Glib::RefPtr<Gtk::Application>& application) {
   saver = std::make_unique<CNoteSaver>(notebook.Document(), notes_base, clock);
   // Before a note's text comes in: its images are found from its folder.
   notebook.Document().signal_loading().connect([this]() { notebook.SetDocumentDirectory(NoteFolder(saver->NotePath())); });
+  notebook.Document().signal_renamed().connect(sigc::mem_fun(*this, &CMainWindow::FollowRename));
   navigation.SetBasePath(notes_base);
   current_note_path = config["active_document"].asString();
 

@@ -80,6 +80,9 @@ public:
   // The open note's new path after a rename or move of it or of a folder
   // above it; the editor's folder follows (pasted images, links, export).
   void RenameOpenNote(const std::string& notePath) override;
+  // The window's title, the saver and the note's folder follow the open
+  // note's new path.
+  void FollowRename(const std::string& notePath);
   bool SaveOpenNote() override;
   const std::string& OpenNotePath() const override { return open_note_path; }
   // True until the note named by the configuration has been opened and

@@ -6,7 +6,7 @@
 #include "app/preferences_dialog.h"
 #include "document/note_link.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 
 void CMainWindow::OnAction(const std::string& name, int kind, int value) {
   std::printf("%s\n", name.c_str());

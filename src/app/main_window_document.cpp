@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 
 std::string CMainWindow::NoteFile(const std::string& notePath) { return notes_base + "/" + notePath; }
 

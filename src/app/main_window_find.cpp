@@ -17,8 +17,7 @@ void CMainWindow::BuildFind(const Glib::RefPtr<Gtk::CssProvider>& style) {
       notes_base);
   navigation.SetObserver(finder.get());
   // What reaches the disk is indexed at once, conflict copies included.
-  saver->signal_saved().connect(
-      [this](const std::string& note, const std::string&, const note_sync::SFileIdentity&) { finder->NoteWritten(note); });
+  notebook.Document().signal_saved().connect([this](const std::string& note) { finder->NoteWritten(note); });
   saver->signal_copy_saved().connect([this](const std::string& copy) { finder->NoteWritten(copy); });
   finder->AddActions(notebook.ActionGroup(), get_application());
   finder->AddMenuItems(menu.Menu());

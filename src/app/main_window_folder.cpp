@@ -11,7 +11,9 @@ std::string CMainWindow::NoteFolder(const std::string& notePath) {
   return folder;
 }
 
-void CMainWindow::RenameOpenNote(const std::string& notePath) {
+void CMainWindow::RenameOpenNote(const std::string& notePath) { notebook.Document().Renamed(notePath); }
+
+void CMainWindow::FollowRename(const std::string& notePath) {
   SetActiveDocument(notePath);
   notebook.SetDocumentDirectory(notePath.empty() ? std::string() : NoteFolder(notePath));
 }

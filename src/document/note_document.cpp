@@ -1,6 +1,36 @@
 #include "document/note_document.h"
 
+#include "document/document_format.h"
+#include "document/note_objects.h"
+#include "document/undo_manager.h"
+#include "ink/drawing_model.h"
+
 CNoteDocument::CNoteDocument(Glib::RefPtr<Gsv::Buffer> textBuffer) : buffer(std::move(textBuffer)) {}
+
+CNoteDocument::~CNoteDocument() = default;
+
+void CNoteDocument::Initialise(SViewHooks hooks) {
+  view_hooks = std::move(hooks);
+  RegisterNoteFormats(*this);
+  CUndoManager::Hooks undo;
+  undo.capture = [this](const GtkTextIter& start, const GtkTextIter& end) { return CaptureContent(start, end); };
+  undo.insert = [this](int offset, const SUndoContent& content) { return InsertContent(offset, content); };
+  undo.edit = [this](int offset, const SObjectEdit& edit, bool undone) { ApplyDrawingEdit(offset, edit, undone); };
+  undo.replaced = view_hooks.replaced;
+  undo_manager = std::make_unique<CUndoManager>(buffer->gobj(), undo);
+}
+
+void CNoteDocument::InsertDrawing(GtkTextBuffer* into, GtkTextIter* where, std::shared_ptr<CDrawingModel> model) {
+  GtkTextChildAnchor* anchor = note_objects::InsertDrawing(into, where, model);
+  drawing_anchored.emit(anchor, model);
+}
+
+void CNoteDocument::InsertVerbatim(const std::function<void()>& insert) {
+  const bool outer = verbatim;
+  verbatim = true;
+  insert();
+  verbatim = outer;
+}
 
 void CNoteDocument::NoteChange(gint64 now) {
   if (times.last == 0) times.first = now;

@@ -53,15 +53,15 @@ bool CNoteSaver::Load(bool again) {
   }
 
   document.LoadText(bytes, again);
-  note_identity = identity;
-  synced_bytes = std::make_shared<const std::string>(std::move(bytes));
+  SetSyncedIdentity(identity);
+  SetSyncedBytes(std::make_shared<const std::string>(std::move(bytes)));
   // Loading is no edit: nothing is saved until the user changes the text.
   ClearChange();
   // The document shows the file's version now, not the one a conflict copy keeps.
   conflict.editor_is_mine = false;
   SetReadOnlyState(valid ? EReadOnly::kWritable : EReadOnly::kNotUtf8);
   document.SetReadOnly(!valid);
-  if (again) reloaded.emit();
+  if (again) document.Reloaded();
   return true;
 }
 
@@ -75,7 +75,8 @@ bool CNoteSaver::Changed(gint64 changeTime) const {
   if (changeTime == 0) return false;
   // Changed since, but perhaps back to the same text, or only by the
   // editor's own work after loading: the text decides.
-  return !synced_bytes || document.SerializeText() != *synced_bytes;
+  const std::shared_ptr<const std::string>& synced = document.Synced().bytes;
+  return !synced || document.SerializeText() != *synced;
 }
 
 void CNoteSaver::EndWriteInProgress() {
@@ -112,7 +113,8 @@ bool CNoteSaver::Save(bool background, bool leaving) {
     return *bytes;
   };
   if (pending.last != 0 || conflict.editor_is_mine) serialize();
-  const bool changed = bytes && (!synced_bytes || *bytes != *synced_bytes);
+  const std::shared_ptr<const std::string>& synced = document.Synced().bytes;
+  const bool changed = bytes && (!synced || *bytes != *synced);
   const SDiskVersion disk = ExamineDisk(serialize);
   CBackgroundSave::SJob job;
   std::string copy;
@@ -120,7 +122,7 @@ bool CNoteSaver::Save(bool background, bool leaving) {
     case note_sync::EAction::kNothing:
       if (disk.kind == note_sync::EDisk::kEditorsText) AdoptDocumentsText(disk);
       if (disk.kind == note_sync::EDisk::kKnown) {
-        note_identity = disk.identity;
+        SetSyncedIdentity(disk.identity);
         // The document is back at the note's text: nothing conflicts any more.
         if (conflict.editor_is_mine && !changed) EndConflictRun(true);
       }
@@ -133,7 +135,7 @@ bool CNoteSaver::Save(bool background, bool leaving) {
       }
       return true;
     case note_sync::EAction::kWrite:
-      note_identity = disk.identity;  // the same bytes under a new identity
+      SetSyncedIdentity(disk.identity);  // the same bytes under a new identity
       job.path = file;
       job.options.check = true;
       job.options.expected = disk.identity;
@@ -180,9 +182,9 @@ void CNoteSaver::OnSaved(const CSafeFileWriter::SResult& result, const std::shar
     if (!copy.empty()) {
       ConflictKept(copy, bytes, theirs, leaving);
     } else {
-      note_identity = result.written;
-      synced_bytes = bytes;
-      saved.emit(note_path, *bytes, result.written);
+      SetSyncedIdentity(result.written);
+      SetSyncedBytes(bytes);
+      document.Saved(note_path);
       // The note holds the document's version again: the run is over.
       if (conflict.editor_is_mine) EndConflictRun(false);
     }
@@ -250,7 +252,7 @@ void CNoteSaver::Discard() {
   EndWriteInProgress();
   if (!Load(true)) {
     ClearChange();
-    synced_bytes.reset();
+    SetSyncedBytes(nullptr);
   }
   save_error.clear();
   save_error_changed.emit("", false);
@@ -270,4 +272,16 @@ void CNoteSaver::EndSession() {
   // Nobody is left to ask: a note that cannot be written says so on the
   // error stream, and a conflict keeps the user's version in its copy.
   Save(false, true);
+}
+
+void CNoteSaver::SetSyncedIdentity(const note_sync::SFileIdentity& identity) {
+  ISavedDocument::SSynced synced = document.Synced();
+  synced.identity = identity;
+  document.SetSynced(std::move(synced));
+}
+
+void CNoteSaver::SetSyncedBytes(std::shared_ptr<const std::string> bytes) {
+  ISavedDocument::SSynced synced = document.Synced();
+  synced.bytes = std::move(bytes);
+  document.SetSynced(std::move(synced));
 }

@@ -101,12 +101,6 @@ public:
   // A conflict copy was written (or already held the user's version).
   sigc::signal<void, const std::string&>& signal_copy_saved() { return copy_saved; }
   sigc::signal<void, EReadOnly>& signal_read_only() { return read_only_changed; }
-  // The note was read again into the document (another program's version).
-  sigc::signal<void>& signal_reloaded() { return reloaded; }
-  // The document's bytes are the note's file now: note path, bytes, file.
-  sigc::signal<void, const std::string&, const std::string&, const note_sync::SFileIdentity&>& signal_saved() {
-    return saved;
-  }
   // Whether to close although the changes could not be saved (the cause
   // given); unset means no.
   std::function<bool(const std::string& cause)> confirm_close;
@@ -141,6 +135,9 @@ private:
   bool SaveReadOnly(gint64 pending);
   void Fail(const std::string& notePath, const std::string& cause, bool show);
   void SetReadOnlyState(EReadOnly reason);
+  // The document keeps the note's file and bytes last synced.
+  void SetSyncedIdentity(const note_sync::SFileIdentity& identity);
+  void SetSyncedBytes(std::shared_ptr<const std::string> bytes);
 
   // What the note's file holds now. Another file with the same bytes as
   // last synced is taken as the known one; `text` is asked for only when
@@ -176,9 +173,6 @@ private:
   CSafeFileWriter writer = CSafeFileWriter::System();
   std::string note_path;
   EReadOnly read_only = EReadOnly::kWritable;  // opened with bytes it cannot write back
-  // The note's file as last read or written, with its bytes.
-  note_sync::SFileIdentity note_identity;
-  std::shared_ptr<const std::string> synced_bytes;
   std::string save_error;  // why the last save failed; empty when it worked
   bool save_again = false, check_again = false;  // asked for while a save was written
   bool ending_write = false;  // in EndWriteInProgress
@@ -201,8 +195,6 @@ private:
   sigc::signal<void, const SConflict&> conflict_changed;
   sigc::signal<void, const std::string&> copy_saved;
   sigc::signal<void, EReadOnly> read_only_changed;
-  sigc::signal<void> reloaded;
-  sigc::signal<void, const std::string&, const std::string&, const note_sync::SFileIdentity&> saved;
   // Declared last: destroyed first, it waits for a write still running.
   CBackgroundSave background_save;
 };

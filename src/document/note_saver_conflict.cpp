@@ -100,7 +100,7 @@ void CNoteSaver::ReloadWhenPaused() {
   // is on its way: only then may the note's version replace it.
   if (save_timing::UserPaused(LastInput(), now) && document.ChangeTimes().last == 0 && !background_save.Busy()) {
     if (Load(true)) {
-      CountExternalChange(note_identity);
+      CountExternalChange(document.Synced().identity);
       ReportConflict();
     }
     return;
@@ -175,10 +175,10 @@ void CNoteSaver::KeepMine() {
     return;
   }
   if (conflict.editor_is_mine) {
-    note_identity = result.written;
-    synced_bytes = mine;
+    SetSyncedIdentity(result.written);
+    SetSyncedBytes(mine);
     ClearChange();
-    saved.emit(note_path, *mine, result.written);
+    document.Saved(note_path);
   } else {
     Load(true);
   }

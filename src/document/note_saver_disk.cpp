@@ -35,7 +35,7 @@ CNoteSaver::SDiskVersion CNoteSaver::ExamineDisk(const std::function<const std::
   disk.identity = note_sync::ReadIdentity(file);
   if (!disk.identity.exists) return disk;
   disk.kind = note_sync::EDisk::kKnown;
-  if (disk.identity == note_identity) return disk;
+  if (disk.identity == document.Synced().identity) return disk;
   disk.kind = note_sync::EDisk::kOther;
   if (!conflict.copy.empty() && disk.identity == conflict.seen) return disk;  // read and compared already
   // A new identity is not yet a new version: `touch`, a checkout or a sync
@@ -46,13 +46,13 @@ CNoteSaver::SDiskVersion CNoteSaver::ExamineDisk(const std::function<const std::
   if (!note_sync::ReadFile(file, bytes, read)) return disk;
   disk.identity = read;
   disk.bytes = std::make_shared<const std::string>(std::move(bytes));
-  disk.kind = note_sync::CompareBytes(disk.bytes.get(), synced_bytes.get(), text);
+  disk.kind = note_sync::CompareBytes(disk.bytes.get(), document.Synced().bytes.get(), text);
   return disk;
 }
 
 void CNoteSaver::AdoptDocumentsText(const SDiskVersion& disk) {
-  note_identity = disk.identity;
-  synced_bytes = disk.bytes;
+  SetSyncedIdentity(disk.identity);
+  SetSyncedBytes(disk.bytes);
   ClearChange();
   if (!conflict.copy.empty()) EndConflictRun(false);
 }
@@ -71,7 +71,7 @@ void CNoteSaver::CheckDisk() {
   const SDiskVersion disk = ExamineDisk(documentText);
   switch (disk.kind) {
     case note_sync::EDisk::kKnown:
-      note_identity = disk.identity;  // the same bytes written again
+      SetSyncedIdentity(disk.identity);  // the same bytes written again
       return;
     case note_sync::EDisk::kEditorsText:
       AdoptDocumentsText(disk);
@@ -90,7 +90,8 @@ void CNoteSaver::CheckDisk() {
     return;
   }
   // Touched since it was read or written, and then the text decides.
-  const bool changed = document.ChangeTimes().last != 0 && (!synced_bytes || documentText() != *synced_bytes);
+  const std::shared_ptr<const std::string>& synced = document.Synced().bytes;
+  const bool changed = document.ChangeTimes().last != 0 && (!synced || documentText() != *synced);
   switch (note_sync::Decide(disk.kind, changed, false)) {
     case note_sync::EAction::kReload:
       Load(true);

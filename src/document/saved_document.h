@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <string>
+
+#include "document/note_sync.h"
 
 // What the saver needs of the text it keeps on disk: its bytes, a way to
 // put the file's bytes back in, and when it changed and was last touched.
@@ -31,4 +34,17 @@ public:
   // The user's latest key or click, 0 when none: a reload waits while the
   // user is at work.
   virtual gint64 LastInput() const = 0;
+
+  // The note's file as last read or written, and its bytes (none when no
+  // note is known): what tells another program's change from the user's.
+  struct SSynced {
+    note_sync::SFileIdentity identity;
+    std::shared_ptr<const std::string> bytes;
+  };
+  virtual const SSynced& Synced() const = 0;
+  virtual void SetSynced(SSynced synced) = 0;
+  // The saver's news: the note's file holds the document's text now, or
+  // the document was read again from another program's version.
+  virtual void Saved(const std::string& notePath) = 0;
+  virtual void Reloaded() = 0;
 };

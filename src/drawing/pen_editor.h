@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class CDrawingModel;
 struct SDrawingEdit;
 
 // What pen input needs of the editor it writes in, beyond the toolkit's
@@ -33,6 +34,8 @@ public:
   // Runs a pen edit of the text as one undo step: anchors made inside are
   // the user's, and no list is continued.
   virtual void PenEdit(const std::function<void()>& edit) = 0;
+  // Anchors a new drawing at `at` in the note, shown at once.
+  virtual void InsertDrawing(Gtk::TextIter& at, std::shared_ptr<CDrawingModel> drawing) = 0;
   // Records an edit of the drawing at `anchor` in the undo history.
   virtual void DrawingEdited(const Gtk::TextIter& anchor, std::shared_ptr<SDrawingEdit> edit) = 0;
 };

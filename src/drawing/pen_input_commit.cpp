@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "document/note_objects.h"
 #include "drawing/bound_drawing.h"
 #include "drawing/pen_input.h"
 #include "ink/drawing_edit.h"
@@ -12,27 +13,11 @@
 
 using pen_rules::ECharKind;
 
-namespace {
-
-const gunichar kObject = 0xFFFC;
-
-ECharKind KindOf(Gtk::TextIter at) {
-  if (at.is_end()) return ECharKind::TEXT;
-  if (Glib::RefPtr<Gtk::TextChildAnchor> anchor = at.get_child_anchor()) {
-    std::vector<Gtk::Widget*> widgets = anchor->get_widgets();
-    if (widgets.empty()) return ECharKind::BARE_ANCHOR;
-    return IsBoundDrawing(widgets.front()) ? ECharKind::DRAWING : ECharKind::WIDGET;
-  }
-  gunichar c = at.get_char();
-  return c == kObject || g_unichar_isspace(c) ? ECharKind::BLANK : ECharKind::TEXT;
-}
-
-}  // namespace
-
 CBoundDrawing* CPenInput::DrawingAt(Gtk::TextIter at) {
-  Glib::RefPtr<Gtk::TextChildAnchor> anchor = at.get_child_anchor();
-  if (!anchor) return nullptr;
-  std::vector<Gtk::Widget*> widgets = anchor->get_widgets();
+  // The document says whether a drawing is there; the widget showing it
+  // is the view's.
+  if (!note_objects::DrawingAt(at.gobj())) return nullptr;
+  std::vector<Gtk::Widget*> widgets = at.get_child_anchor()->get_widgets();
   return widgets.empty() ? nullptr : IsBoundDrawing(widgets.front());
 }
 
@@ -75,11 +60,10 @@ void CPenInput::CommitStroke() {
   stroke.GetBounds(x0, x1, y0, y1);
   ClearOverlay();
 
-  auto kindAt = [&buffer](int offset) { return KindOf(buffer->get_iter_at_offset(offset)); };
+  auto kindAt = [&buffer](int offset) { return note_objects::CharKindAt(buffer->get_iter_at_offset(offset).gobj()); };
   auto at = [&]() {
     return IterAtLocation(view, int(x0), int(y0));
   };
-  CBoundDrawing* target = nullptr;
   editor.PenEdit([&]() {
     Gtk::TextIter i = at();
     const int start = i.get_offset();
@@ -99,7 +83,6 @@ void CPenInput::CommitStroke() {
         edit->new_height = m.Height();
         edit->added.push_back(m.Strokes().back());
         editor.DrawingEdited(buffer->get_iter_at_offset(back), edit);
-        target = d;
         return;
       }
     }
@@ -131,7 +114,6 @@ void CPenInput::CommitStroke() {
         Glib::RefPtr<Gtk::TextChildAnchor> anchor = buffer->get_iter_at_offset(ahead).get_child_anchor();
         buffer->erase(i, buffer->get_iter_at_offset(ahead));
         editor.DrawingEdited(buffer->get_iter_at_child_anchor(anchor), edit);
-        target = d;
         return;
       }
     }
@@ -171,12 +153,10 @@ void CPenInput::CommitStroke() {
         r = e;
         break;
     }
-    auto* d = Gtk::manage(new CBoundDrawing(view.get_window(Gtk::TEXT_WINDOW_TEXT)));
-    view.add_child_at_anchor(*d, buffer->create_child_anchor(i));
-    d->Model().AddStroke(stroke, true, float(-r.get_x()), float(-r.get_y()));
-    target = d;
+    auto drawing = std::make_shared<CDrawingModel>();
+    drawing->AddStroke(stroke, true, float(-r.get_x()), float(-r.get_y()));
+    editor.InsertDrawing(i, std::move(drawing));
   });
-  if (target) target->show();
   stroke.Reset();
   editor.Changed();
 }

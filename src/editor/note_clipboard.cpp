@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "document/safe_file_writer.h"
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/note_clipboard.h"
+#include "document/undo_manager.h"
 #include "editor/notebook.h"
 
 namespace {
@@ -131,7 +132,8 @@ void OnRichTextReceived(GtkClipboard* clipboard, GdkAtom format, const guint8* t
     if (CanInsert(request, &place.at)) {
       GError* error = nullptr;
       gboolean ok = FALSE;
-      NotebookOf(request)->RecordPaste([&]() {
+      // Its drawings are the user's: undo takes them away with the text.
+      NotebookOf(request)->Document().Undo().RecordingObjects([&]() {
         ok = gtk_text_buffer_deserialize(request->buffer, request->buffer, format, &place.at, text, length, &error);
       });
       if (ok) {

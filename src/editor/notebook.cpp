@@ -1,12 +1,11 @@
 #include "editor/notebook.h"
 
 #include "document/note_document.h"
+#include "drawing/bound_drawing.h"
 #include "drawing/ink_shade.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
-#include "editor/document_format.h"
 #include "editor/markup_pass.h"
-#include "editor/undo_manager.h"
 #include "editor/view_class_patch.h"
 #include "editor/widget_placement.h"
 
@@ -48,13 +47,20 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
         false);
   }
 
-  RegisterNoteFormats(*this);
-  CUndoManager::Hooks hooks;
-  hooks.capture = [this](const GtkTextIter& start, const GtkTextIter& end) { return CaptureContent(start, end); };
-  hooks.insert = [this](int offset, const SUndoContent& content) { return InsertContent(offset, content); };
-  hooks.edit = [this](int offset, const SObjectEdit& edit, bool undo) { ApplyDrawingEdit(offset, edit, undo); };
+  CNoteDocument::SViewHooks hooks;
+  hooks.bare_anchor = [this](const Gtk::TextIter& start, const Gtk::TextIter& end) {
+    source_buffer->apply_tag(anchor_tag, start, end);
+    source_buffer->apply_tag(hidden_tag, start, end);
+  };
   hooks.replaced = [this]() { ++text_generation; };
-  undo_manager = std::make_unique<CUndoManager>(source_buffer->gobj(), hooks);
+  document->Initialise(hooks);
+  // Each drawing the document anchors is shown by a widget of its own.
+  document->signal_drawing_anchored().connect(
+      [this](GtkTextChildAnchor* anchor, const std::shared_ptr<CDrawingModel>& model) {
+        auto* drawing = Gtk::manage(new CBoundDrawing(get_window(Gtk::TEXT_WINDOW_TEXT), model));
+        add_child_at_anchor(*drawing, Glib::wrap(anchor, true));
+        drawing->show();
+      });
 
   add_child_in_window(overlay, Gtk::TEXT_WINDOW_WIDGET, 0, 0);
 
@@ -193,5 +199,3 @@ void CNotebook::DisableFullRendering() {
   Gtk::TextIter start = source_buffer->begin(), end = source_buffer->end();
   markup->Prune(start, end);
 }
-
-void CNotebook::Unrecorded(const std::function<void()>& edit) { undo_manager->Unrecorded(edit); }

@@ -11,7 +11,6 @@
 #include "document/note_document.h"
 #include "drawing/pen_state.h"
 #include "editor/listing_languages.h"
-#include "editor/undo_history.h"
 
 class CPenInput;
 class CMarkupPass;
@@ -38,11 +37,6 @@ public:
   // as a paste waiting for the clipboard, must not land in the new one.
   unsigned TextGeneration() const { return text_generation; }
 
-  // Runs `insert`, which puts note text into the buffer as it stands
-  // (loading, pasting the private format): no editing aid such as list
-  // continuation reacts to it, so opening a note never changes it.
-  void InsertVerbatim(const std::function<void()>& insert);
-
   // The light or dark style: the style scheme, the tags' colours and the
   // ink shown on screen follow at once.
   void SetDarkStyle(bool dark);
@@ -60,7 +54,8 @@ public:
   // Markup hiding, and the widgets shown for hidden regions.
   CMarkupPass& Markup() { return *markup; }
   CWidgetPlacement& Widgets() { return *widgets; }
-  // True when a drawing sits at the position (never a widget region's anchor).
+  // True when a drawing sits at the position (never a widget region's
+  // anchor); the document decides.
   static bool HoldsDrawing(Gtk::TextIter position);
 
   // Code-block languages: the generated language covers the languages
@@ -70,15 +65,6 @@ public:
   const std::set<std::string>& ListingLanguages() const { return listing->Languages(); }
   // Where the generated language is written.
   void SetListingRoot(const std::string& root) { listing->SetRoot(root); }
-
-  // Undo (notebook_undo.cpp): what a range holds, and putting it back.
-  SUndoContent CaptureContent(const GtkTextIter& start, const GtkTextIter& end);
-  // Puts content back at the offset; the characters it took.
-  int InsertContent(int offset, const SUndoContent& content);
-  // Runs a paste whose drawings undo takes away with its text.
-  void RecordPaste(const std::function<void()>& edit);
-  // Runs an edit that is not the user's: the history only moves past it.
-  void Unrecorded(const std::function<void()>& edit);
 
   sigc::signal<void, Glib::ustring>& signal_link_activated() { return link_activated; }
   Glib::RefPtr<Gio::SimpleActionGroup> ActionGroup() { return actions; }
@@ -130,8 +116,6 @@ private:
   void OnScaleChanged();
   bool OnPenKey(GdkEventKey* event);
   void ConnectPen();
-  // Undoes or redoes a pen gesture's change of a drawing.
-  void ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo);
   void OnInsertText(const Gtk::TextIter& pos, const Glib::ustring& text, int bytes);
 
   sigc::signal<void, Glib::ustring> link_activated;
@@ -152,10 +136,8 @@ private:
   std::unique_ptr<IPenEditor> pen_editor;
   std::unique_ptr<CPenInput> pen_input;
   bool pen_editing = false;  // a stroke commit changes the text
-  bool verbatim = false;     // note text goes in as it stands
   unsigned text_generation = 0;
   bool full_rendering = true;
-  std::unique_ptr<class CUndoManager> undo_manager;
   std::unique_ptr<CWidgetPlacement> widgets;
   std::unique_ptr<CMarkupPass> markup;
   sigc::connection first_text;

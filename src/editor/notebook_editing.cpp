@@ -3,7 +3,7 @@
 #include "editor/list_marker.h"
 #include "editor/markup_pass.h"
 #include "editor/notebook.h"
-#include "editor/undo_manager.h"
+#include "document/undo_manager.h"
 
 namespace {
 
@@ -11,18 +11,11 @@ bool Blank(gunichar c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void CNotebook::InsertVerbatim(const std::function<void()>& insert) {
-  const bool outer = verbatim;
-  verbatim = true;
-  insert();
-  verbatim = outer;
-}
-
 void CNotebook::OnInsertText(const Gtk::TextIter& pos, const Glib::ustring& text, int) {
   // An undo putting a line break back is no new line of a list, and
   // neither is the line break that ends a loaded note's last item.
-  if (text != "\n" || (last_key_state & GDK_SHIFT_MASK) || !pos.ends_line() || undo_manager->Replaying() ||
-      pen_editing || verbatim)
+  if (text != "\n" || (last_key_state & GDK_SHIFT_MASK) || !pos.ends_line() || document->Undo().Replaying() ||
+      pen_editing || document->Verbatim())
     return;
   auto buffer = source_buffer;
   Gtk::TextIter line = pos;

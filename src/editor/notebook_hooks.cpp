@@ -8,9 +8,10 @@
 #include "drawing/pen_input.h"
 #include "drawing/line_gaps.h"
 #include "editor/notebook.h"
-#include "editor/undo_manager.h"
-#include "editor/widget_placement.h"
+#include "document/undo_manager.h"
+#include "ink/drawing_model.h"
 #include "ink/drawing_edit.h"
+#include "editor/widget_placement.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ namespace {
 const char* const kMarkupClasses[] = {"invisible", "prox",  "markup", "extra-space", "blockquote-text",
                                       "hline",     "mono",  "cbstart", "cbend",      "cbtag",
                                       "link",      "url",   "checkbox", "image",     "comment"};
-
-// A pen gesture's change of a drawing, as the undo history keeps it.
-struct SDrawingUndo : SObjectEdit {
-  explicit SDrawingUndo(std::shared_ptr<const SDrawingEdit> change) : edit(std::move(change)) {}
-  std::shared_ptr<const SDrawingEdit> edit;
-};
 
 }  // namespace
 
@@ -61,12 +56,15 @@ public:
   void PenEdit(const std::function<void()>& edit) override {
     notebook.source_buffer->begin_user_action();
     notebook.pen_editing = true;
-    notebook.undo_manager->RecordingObjects(edit);
+    notebook.Document().Undo().RecordingObjects(edit);
     notebook.pen_editing = false;
     notebook.source_buffer->end_user_action();
   }
+  void InsertDrawing(Gtk::TextIter& at, std::shared_ptr<CDrawingModel> drawing) override {
+    notebook.Document().InsertDrawing(notebook.source_buffer->Gtk::TextBuffer::gobj(), at.gobj(), std::move(drawing));
+  }
   void DrawingEdited(const Gtk::TextIter& anchor, std::shared_ptr<SDrawingEdit> edit) override {
-    notebook.undo_manager->Edited(anchor.get_offset(), std::make_shared<SDrawingUndo>(std::move(edit)));
+    notebook.Document().DrawingEdited(anchor.get_offset(), std::move(edit));
   }
 
 private:
@@ -177,14 +175,6 @@ bool CNotebook::OnPenKey(GdkEventKey* event) {
     default:
       return false;
   }
-}
-
-void CNotebook::ApplyDrawingEdit(int offset, const SObjectEdit& edit, bool undo) {
-  const auto* change = dynamic_cast<const SDrawingUndo*>(&edit);
-  CBoundDrawing* drawing = CPenInput::DrawingAt(source_buffer->get_iter_at_offset(offset));
-  if (!change || !drawing) return;
-  drawing->Model().Apply(*change->edit, undo);
-  document->NoteChange(g_get_monotonic_time());
 }
 
 bool CNotebook::on_event(GdkEvent*) {

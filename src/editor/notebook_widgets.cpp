@@ -1,11 +1,5 @@
 // Telling a drawing from the widgets that stand in for hidden regions.
-#include "drawing/bound_drawing.h"
+#include "document/note_objects.h"
 #include "editor/notebook.h"
 
-bool CNotebook::HoldsDrawing(Gtk::TextIter position) {
-  auto anchor = position.get_child_anchor();
-  if (!anchor) return false;
-  for (Gtk::Widget* widget : anchor->get_widgets())
-    if (IsBoundDrawing(widget)) return true;
-  return false;
-}
+bool CNotebook::HoldsDrawing(Gtk::TextIter position) { return note_objects::DrawingAt(position.gobj()) != nullptr; }

@@ -1,6 +1,7 @@
 // Widgets shown in place of hidden regions: placing them at their anchor.
 #include "editor/widget_placement.h"
 
+#include "document/undo_manager.h"
 #include "editor/markup_pass.h"
 #include "editor/notebook.h"
 #include "editor/widget_factory.h"
@@ -260,6 +261,6 @@ bool CWidgetPlacement::EraseStaleAnchor(Glib::RefPtr<Gtk::TextMark> mark) {
     widgetRegion = widgetRegion || buffer->iter_has_context_class(at, entry.first);
   if (startsRegion && widgetRegion) return false;
   // Not the user's edit: the history only moves past it.
-  view.Unrecorded([&]() { buffer->erase(at, Next(at)); });
+  view.Document().Undo().Unrecorded([&]() { buffer->erase(at, Next(at)); });
   return false;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "editor/document_format.h"
+#include "document/document_format.h"
 
 namespace match_locator {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_format.h"
+#include "document/document_format.h"
 #include "editor/notebook.h"
 #include "ink/drawing_model.h"
 

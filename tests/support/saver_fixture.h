@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -79,6 +80,16 @@ public:
   void SetChangeTimes(const SChangeTimes& t) override { times = t; }
   void SetReadOnly(bool readOnly) override { read_only = readOnly; }
   gint64 LastInput() const override { return last_input; }
+  const SSynced& Synced() const override { return synced; }
+  void SetSynced(SSynced file) override { synced = std::move(file); }
+  void Saved(const std::string& notePath) override {
+    if (on_saved) on_saved(notePath, *synced.bytes, synced.identity);
+  }
+  void Reloaded() override {
+    if (on_reloaded) on_reloaded();
+  }
+  std::function<void(const std::string&, const std::string&, const note_sync::SFileIdentity&)> on_saved;
+  std::function<void()> on_reloaded;
 
   // The user types at the end, now.
   void Type(const std::string& keys) {
@@ -93,6 +104,7 @@ private:
     times.last = clock.now;
   }
   CFakeClock& clock;
+  SSynced synced;
 };
 
 // Public: tables of cases work through it.
@@ -106,11 +118,9 @@ public:
     saver.signal_conflict().connect([this](const CNoteSaver::SConflict& c) { conflicts.push_back(c); });
     saver.signal_copy_saved().connect([this](const std::string& copy) { copies_saved.push_back(copy); });
     saver.signal_read_only().connect([this](CNoteSaver::EReadOnly r) { read_only.push_back(r); });
-    saver.signal_reloaded().connect([this]() { ++reloads; });
-    saver.signal_saved().connect(
-        [this](const std::string& notePath, const std::string& bytes, const note_sync::SFileIdentity& identity) {
-          saved.push_back({notePath, bytes, identity});
-        });
+    document.on_reloaded = [this]() { ++reloads; };
+    document.on_saved = [this](const std::string& notePath, const std::string& bytes,
+                               const note_sync::SFileIdentity& identity) { saved.push_back({notePath, bytes, identity}); };
   }
   void TearDown() override { saver.FinishWrite(); }
 

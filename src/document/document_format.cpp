@@ -1,58 +1,20 @@
-#include "editor/document_format.h"
+#include "document/document_format.h"
 
 #include <cstring>
 #include <memory>
 
-#include "drawing/bound_drawing.h"
 #include "document/drawing_link.h"
 #include "document/note_document.h"
-#include "editor/notebook.h"
+#include "document/note_objects.h"
 #include "ink/drawing_model.h"
 
 namespace {
 
+using note_objects::EObject;
+
 const char kPrivate[] = "text/quillon-markdown";
 const char kPlain[] = "text/plain";
 const size_t kDrawingLinkLength = sizeof "![](ql:" - 1;
-
-const char kObject[] = "\xEF\xBF\xBC";  // U+FFFC, how the buffer shows anchors
-
-// The slice of a range, freed with the holder.
-using Slice = std::unique_ptr<gchar, decltype(&g_free)>;
-
-// Walks [start, end): runs of text go to `text`, drawings to `drawing`,
-// in order; the runs point into the returned slice. The slice is scanned
-// for U+FFFC with memmem: walking the buffer position by position costs
-// several times more than writing the file on a long note with drawings.
-template <class Text, class Drawing>
-Slice Walk(GtkTextBuffer* buffer, const GtkTextIter* start, const GtkTextIter* end, Text text, Drawing drawing) {
-  Slice slice(gtk_text_buffer_get_slice(buffer, start, end, TRUE), g_free);
-  const char* p = slice.get();
-  const char* stop = p + std::strlen(p);
-  int offset = gtk_text_iter_get_offset(start);
-  for (;;) {
-    const char* hit = static_cast<const char*>(memmem(p, size_t(stop - p), kObject, 3));
-    if (!hit) {
-      text(p, size_t(stop - p));
-      break;
-    }
-    text(p, size_t(hit - p));
-    offset += int(g_utf8_strlen(p, hit - p));
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
-    if (GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(&at)) {
-      GList* widgets = gtk_text_child_anchor_get_widgets(anchor);
-      if (CBoundDrawing* found = widgets ? IsBoundDrawing(Glib::wrap(GTK_WIDGET(widgets->data))) : nullptr)
-        drawing(*found);
-      g_list_free(widgets);
-    } else if (!gtk_text_iter_get_pixbuf(&at)) {
-      text(hit, 3);  // a U+FFFC the user typed is text
-    }
-    offset += 1;
-    p = hit + 3;
-  }
-  return slice;
-}
 
 // [start, end) in the private or plain format, allocated once at its final
 // size: growing a string costs more than writing the file.
@@ -64,10 +26,14 @@ std::string Serialize(GtkTextBuffer* buffer, const GtkTextIter* start, const Gtk
     pieces.emplace_back(data, size);
     total += size;
   };
-  Slice slice = Walk(buffer, start, end, add, [&](CBoundDrawing& drawing) {
-    CDrawingModel& model = drawing.Model();
-    links.push_back(plain ? std::make_shared<const std::string>(model.RenderPngLink()) : model.SharedLink());
-    add(links.back()->data(), links.back()->size());
+  note_objects::Slice slice = note_objects::Walk(buffer, start, end, add, [&](const GtkTextIter& at, EObject kind) {
+    if (kind == EObject::LITERAL) {
+      add(note_objects::kObject, 3);  // a U+FFFC the user typed is text
+    } else if (kind == EObject::DRAWING) {
+      CDrawingModel& model = *note_objects::DrawingAt(&at);
+      links.push_back(plain ? std::make_shared<const std::string>(model.RenderPngLink()) : model.SharedLink());
+      add(links.back()->data(), links.back()->size());
+    }
   });
   std::string out;
   out.reserve(total);
@@ -95,7 +61,7 @@ void InsertBytes(GtkTextBuffer* buffer, GtkTextIter* iter, const std::string& te
 }
 
 // The note's text, each drawing link becoming a drawing at its place.
-void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, const std::string& text) {
+void InsertNote(CNoteDocument& document, GtkTextBuffer* content, GtkTextIter* iter, const std::string& text) {
   size_t p = 0;
   // Only a link whose payload has a drawing's form becomes one; any other
   // "![](ql:" (prose, a link cut short) is kept as text and so written
@@ -105,14 +71,9 @@ void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, 
     const size_t q = link.start, begin = link.payload, close = link.close;
     InsertBytes(content, iter, text, p, q);
 
-    auto* drawing = Gtk::manage(new CBoundDrawing(notebook->get_window(Gtk::TEXT_WINDOW_TEXT)));
-    GtkTextMark* mark = gtk_text_buffer_create_mark(content, nullptr, iter, FALSE);
-    GtkTextChildAnchor* anchor = gtk_text_buffer_create_child_anchor(content, iter);
-    gtk_text_buffer_get_iter_at_mark(content, iter, mark);
-    gtk_text_buffer_delete_mark(content, mark);
-    notebook->add_child_at_anchor(*drawing, Glib::wrap(anchor, true));
-    drawing->Model().Deserialize(text.substr(begin, close - begin));
-    drawing->show();
+    auto model = std::make_shared<CDrawingModel>();
+    model->Deserialize(text.substr(begin, close - begin));
+    document.InsertDrawing(content, iter, std::move(model));
     p = close + 1;
   }
   InsertBytes(content, iter, text, p, text.size());
@@ -121,9 +82,9 @@ void InsertNote(CNotebook* notebook, GtkTextBuffer* content, GtkTextIter* iter, 
 gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, const guint8* data, gsize length,
                      gboolean, gpointer user_data, GError**) {
   if (length == 0) return TRUE;
-  auto* notebook = static_cast<CNotebook*>(user_data);
+  auto* document = static_cast<CNoteDocument*>(user_data);
   const std::string text(reinterpret_cast<const char*>(data), length);
-  notebook->InsertVerbatim([&]() { InsertNote(notebook, content, iter, text); });
+  document->InsertVerbatim([&]() { InsertNote(*document, content, iter, text); });
   return TRUE;
 }
 
@@ -132,9 +93,14 @@ gboolean Deserialize(GtkTextBuffer*, GtkTextBuffer* content, GtkTextIter* iter, 
 SNoteExcerpt ExcerptNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
                          const Gtk::TextIter& end) {
   SNoteExcerpt excerpt;
-  Walk(
+  note_objects::Walk(
       buffer->gobj(), start.gobj(), end.gobj(), [&excerpt](const char* data, size_t size) { excerpt.text.append(data, size); },
-      [&excerpt](CBoundDrawing& drawing) { excerpt.links.push_back({excerpt.text.size(), drawing.Model().SharedLink()}); });
+      [&excerpt](const GtkTextIter& at, EObject kind) {
+        if (kind == EObject::LITERAL)
+          excerpt.text.append(note_objects::kObject, 3);
+        else if (kind == EObject::DRAWING)
+          excerpt.links.push_back({excerpt.text.size(), note_objects::DrawingAt(&at)->SharedLink()});
+      });
   return excerpt;
 }
 
@@ -172,13 +138,13 @@ std::string SNoteExcerpt::Plain() const {
   });
 }
 
-void RegisterNoteFormats(CNotebook& notebook) {
-  GtkTextBuffer* buffer = GTK_TEXT_BUFFER(notebook.SourceBuffer()->gobj());
+void RegisterNoteFormats(CNoteDocument& document) {
+  GtkTextBuffer* buffer = GTK_TEXT_BUFFER(document.Buffer()->gobj());
   gtk_text_buffer_register_serialize_format(buffer, kPrivate, SerializePrivate, nullptr, nullptr);
-  gtk_text_buffer_register_deserialize_format(buffer, kPrivate, Deserialize, &notebook, nullptr);
+  gtk_text_buffer_register_deserialize_format(buffer, kPrivate, Deserialize, &document, nullptr);
   gtk_text_buffer_register_serialize_format(buffer, kPlain, SerializePlain, nullptr, nullptr);
-  Glib::RefPtr<Gtk::TextBuffer> text = notebook.SourceBuffer();
-  notebook.Document().SetFormat({[buffer](const Gtk::TextIter& start, const Gtk::TextIter& end) {
+  Glib::RefPtr<Gtk::TextBuffer> text = document.Buffer();
+  document.SetFormat({[buffer](const Gtk::TextIter& start, const Gtk::TextIter& end) {
                                    return Serialize(buffer, start.gobj(), end.gobj(), false);
                                  },
                                  [text](Gtk::TextIter& where, const std::string& bytes) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "editor/undo_history.h"
+#include "document/undo_history.h"
 
 // The source buffer's undo manager. The toolkit's own one records the
 // editor's anchors as text and loses its place when they come and go; this

@@ -1,4 +1,4 @@
-#include "editor/undo_manager.h"
+#include "document/undo_manager.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-class CNotebook;
+class CNoteDocument;
 
 // The buffer's serialisation formats: "text/quillon-markdown" (note files,
 // private clipboard) and "text/plain" (export, plain clipboard).
-void RegisterNoteFormats(CNotebook& notebook);
+void RegisterNoteFormats(CNoteDocument& document);
 
 // Serialises [start, end) as the registered formats do.
 std::string SerializeNote(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const Gtk::TextIter& start,
