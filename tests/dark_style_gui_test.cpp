@@ -194,6 +194,29 @@ TEST_F(DarkStyleTest, SwitchingRestylesEverythingAtOnceAndKeepsTheBytes) {
   EXPECT_EQ(ReadFileText(tree.Notes("/dark.md")), kNote);
 }
 
+// Every write of the toolkit's dark preference, even of the value it
+// has, makes it load and parse the whole theme again, and the first frame
+// waits for that: a light window leaves the preference alone, and a
+// switch writes it once.
+TEST_F(DarkStyleTest, WritesTheThemesDarkPreferenceOnlyWhenItChanges) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  int writes = 0;
+  sigc::connection counting =
+      settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([&] { ++writes; });
+  Open();
+  EXPECT_FALSE(window->DarkStyle());
+  EXPECT_EQ(writes, 0);
+  window->SetStyle(style_choice::EStyle::kDark);
+  window->SetStyle(style_choice::EStyle::kDark);
+  EXPECT_TRUE(settings->property_gtk_application_prefer_dark_theme().get_value());
+  EXPECT_EQ(writes, 1);
+  window->SetStyle(style_choice::EStyle::kLight);
+  EXPECT_FALSE(settings->property_gtk_application_prefer_dark_theme().get_value());
+  EXPECT_EQ(writes, 2);
+  counting.disconnect();
+}
+
 TEST_F(DarkStyleTest, PaletteButtonsShowTheInkAsDisplayed) {
   Open();
   auto paletteColour = [&](int n) {

@@ -53,22 +53,28 @@ void CWindowStyle::Apply() {
   if (applied && nowDark == dark) return;
   applied = true;
   dark = nowDark;
-  settings->property_gtk_application_prefer_dark_theme() = dark;
+  // Written only when it changes: every write, even of the value it has,
+  // makes the toolkit load and parse the whole theme again (tens of
+  // milliseconds before the first frame).
+  if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark)
+    settings->property_gtk_application_prefer_dark_theme() = dark;
   try {
     provider->load_from_data(dark ? light_css + dark_css : light_css);
   } catch (const Glib::Error& error) {
     std::fprintf(stderr, "Error: Failed to load the style sheet: %s\n", error.what().c_str());
   }
   // The widgets inside the note (check buttons) see only what the screen
-  // is given.
-  if (!screen_style) {
+  // is given; until the style first turns dark the screen needs nothing.
+  if (dark && !screen_style) {
     screen_style = Gtk::CssProvider::create();
     Gtk::StyleContext::add_provider_for_screen(window.get_screen(), screen_style,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  try {
-    screen_style->load_from_data(dark ? dark_css : "");
-  } catch (const Glib::Error&) {
+  if (screen_style) {
+    try {
+      screen_style->load_from_data(dark ? dark_css : "");
+    } catch (const Glib::Error&) {
+    }
   }
   if (shown) shown(dark);
 }

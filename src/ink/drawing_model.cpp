@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ink/cell_key.h"
+#include "ink/image_pass.h"
 #include "ink/selection_rules.h"
 
 int CDrawingModel::Observe(Observer observer) {
@@ -245,7 +246,13 @@ void CDrawingModel::Render(cairo_t* cr, double scale, bool darkBackground) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_fill(cr);
   cairo_restore(cr);
-  PaintStrokes(cr, [](const CStroke&) { return true; }, darkBackground);
+  auto all = [&](cairo_t* c) { PaintStrokes(c, [](const CStroke&) { return true; }, darkBackground); };
+  // On an X surface the whole picture goes through one image, not each
+  // stroke through its own.
+  if (image_pass::Worthwhile(cr))
+    image_pass::Paint(cr, 0, 0, width, height, all);
+  else
+    all(cr);
   cairo_restore(cr);
 }
 
@@ -261,12 +268,18 @@ void CDrawingModel::RenderArea(cairo_t* cr, const float area[4], bool darkBackgr
   cairo_paint(cr);
   cairo_restore(cr);
   // Halos reach 3 pixels past a stroke's width.
-  PaintStrokes(cr, [=](const CStroke& s) {
-    if (s.xcoords.empty()) return false;
-    float a0, a1, b0, b1;
-    s.GetBounds(a0, a1, b0, b1);
-    return a0 - 4 < x1 && a1 + 4 > x0 && b0 - 4 < y1 && b1 + 4 > y0;
-  }, darkBackground);
+  auto near = [&](cairo_t* c) {
+    PaintStrokes(c, [=](const CStroke& s) {
+      if (s.xcoords.empty()) return false;
+      float a0, a1, b0, b1;
+      s.GetBounds(a0, a1, b0, b1);
+      return a0 - 4 < x1 && a1 + 4 > x0 && b0 - 4 < y1 && b1 + 4 > y0;
+    }, darkBackground);
+  };
+  if (image_pass::Worthwhile(cr))
+    image_pass::Paint(cr, x0, y0, x1, y1, near);
+  else
+    near(cr);
   cairo_restore(cr);
 }
 

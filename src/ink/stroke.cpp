@@ -1,5 +1,6 @@
 #include "ink/stroke.h"
 
+#include "ink/image_pass.h"
 #include "ink/shown_colour.h"
 
 #include <algorithm>
@@ -159,6 +160,10 @@ void Disc(cairo_t* cr, double x, double y, double r) {
   cairo_close_path(cr);
 }
 
+// From this many segments on, an outline is cheaper to fill through an
+// image than on an X surface directly.
+const size_t kImagePassPoints = 2;
+
 bool ConstantWidth(const std::vector<float>& widths, size_t from) {
   for (size_t i = from + 1; i < widths.size(); ++i)
     if (widths[i] != widths[from]) return false;
@@ -188,13 +193,30 @@ void CStroke::Render(cairo_t* cr, unsigned from, float dx, float dy, bool darkBa
   } else {
     // Width changing along the line: the union of each point's disc and
     // the bands between them, filled once, so no joint shows.
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    Disc(cr, xcoords[first - 1], ycoords[first - 1], widths[first - 1] / 2.0);
-    for (size_t i = first; i < n; ++i) {
-      TangentBand(cr, xcoords[i - 1], ycoords[i - 1], widths[i - 1] / 2.0, xcoords[i], ycoords[i], widths[i] / 2.0);
-      Disc(cr, xcoords[i], ycoords[i], widths[i] / 2.0);
+    auto outline = [&](cairo_t* c) {
+      cairo_set_source_rgba(c, shown[0], shown[1], shown[2], shown[3]);
+      cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+      Disc(c, xcoords[first - 1], ycoords[first - 1], widths[first - 1] / 2.0);
+      for (size_t i = first; i < n; ++i) {
+        TangentBand(c, xcoords[i - 1], ycoords[i - 1], widths[i - 1] / 2.0, xcoords[i], ycoords[i], widths[i] / 2.0);
+        Disc(c, xcoords[i], ycoords[i], widths[i] / 2.0);
+      }
+      cairo_fill(c);
+    };
+    if (n - first >= kImagePassPoints && image_pass::Worthwhile(cr)) {
+      float x0 = xcoords[first - 1], x1 = x0, y0 = ycoords[first - 1], y1 = y0, r = 0;
+      for (size_t i = first - 1; i < n; ++i) {
+        x0 = std::min(x0, xcoords[i]);
+        x1 = std::max(x1, xcoords[i]);
+        y0 = std::min(y0, ycoords[i]);
+        y1 = std::max(y1, ycoords[i]);
+        r = std::max(r, widths[i] / 2);
+      }
+      // A pixel more for the antialiased edge.
+      image_pass::Paint(cr, x0 - r - 1, y0 - r - 1, x1 + r + 1, y1 + r + 1, outline);
+    } else {
+      outline(cr);
     }
-    cairo_fill(cr);
   }
   cairo_restore(cr);
 }
