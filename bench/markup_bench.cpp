@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "editor/markup_pass.h"
 #include "editor/notebook.h"
 
 namespace {
@@ -181,7 +182,7 @@ double CursorPass(benchmark::State& state, size_t bytes, bool tasks = true, bool
   for (auto _ : state) {
     buffer->place_cursor(buffer->get_iter_at_offset(positions[n++ % 2]));
     auto start = std::chrono::steady_clock::now();
-    notebook.CursorMovePass();
+    notebook.Markup().CursorMovePass();
     total += Seconds(start);
   }
   RunUntilIdle();  // the passes the moves scheduled

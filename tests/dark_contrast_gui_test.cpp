@@ -69,8 +69,7 @@ TEST_F(DarkContrastTest, EveryTextColourReadsOnTheDarkPaper) {
   rows.push_back({"quote text", shown_colour::ContrastRatio(Luminance(quote), Luminance(paperColour)), 4.5});
   const Gdk::RGBA ink = Editor().get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
   rows.push_back({"editor text", shown_colour::ContrastRatio(Luminance(ink), Luminance(paperColour)), 4.5});
-  const double frame = shown_colour::RelativeLuminance(CNotebook::kFrameColour[0], CNotebook::kFrameColour[1],
-                                                       CNotebook::kFrameColour[2]);
+  const double frame = shown_colour::RelativeLuminance(kFrameColour[0], kFrameColour[1], kFrameColour[2]);
   rows.push_back({"frames and rules", shown_colour::ContrastRatio(frame, Luminance(paperColour)), 3.0});
 
   // A check button as it is drawn over the paper: its strongest edge.

@@ -20,6 +20,7 @@
 #include "drawing/pen_event.h"
 #include "drawing/pen_input.h"
 #include "document/document_format.h"
+#include "editor/under_layer.h"
 #include "ink/drawing_payload.h"
 #include "ink/shown_colour.h"
 #include "support/gui_util.h"

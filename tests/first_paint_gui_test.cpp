@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "editor/markup_pass.h"
 #include "editor/notebook.h"
 #include "support/gui_util.h"
 #include "support/test_util.h"
@@ -39,7 +40,7 @@ TEST(FirstPaintTest, TheFirstScreenIsRenderedBeforeTheRest) {
   for (int i = 0; i < lines; ++i) text += "**bold** line " + std::to_string(i) + " with some plain words\n";
   note.buffer->set_text(text);
   note.buffer->place_cursor(note.buffer->begin());
-  note.buffer->move_mark(note.notebook.LastPosition(), note.buffer->get_iter_at_line(lines - 1));
+  note.buffer->move_mark(note.notebook.Markup().LastPosition(), note.buffer->get_iter_at_line(lines - 1));
 
   // Up to the first frame that draws the note.
   bool drawn = false;

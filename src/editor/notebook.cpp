@@ -5,6 +5,9 @@
 #include "drawing/ink_shade.h"
 #include "drawing/pen_editor.h"
 #include "drawing/pen_input.h"
+#include "editor/markup_pass.h"
+#include "editor/view_class_patch.h"
+#include "editor/widget_placement.h"
 
 CNotebook::CNotebook()
     : document(std::make_unique<CNoteDocument>(Glib::RefPtr<Gsv::Buffer>::cast_dynamic(get_buffer()))) {
@@ -15,9 +18,6 @@ CNotebook::CNotebook()
 }
 
 CNotebook::~CNotebook() {
-  // The toolkit's teardown still emits these; the members are gone by then.
-  for (sigc::connection* watch : {&refit_timer, &widget_scan, &scroll_watch, &extent_watch, &adjustment_watch, &allocation_watch})
-    watch->disconnect();
   // Callbacks still queued for the view (a paste) find no editor.
   g_object_set_data(G_OBJECT(gobj()), "cppobj", nullptr);
 }
@@ -78,7 +78,7 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
 
   ConnectPen();
   ConnectSignals();
-  PatchClass();
+  CViewClassPatch::Install(*this);
 
   pen_operation = 0;
   cursor_refresh = false;
@@ -87,6 +87,11 @@ void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightPro
   pointer_cursor = Gdk::Cursor::create(display, "pointer");
 
   CreateTags();
+  widgets = std::make_unique<CWidgetPlacement>(*this);
+  markup = std::make_unique<CMarkupPass>(*this, SMarkupTags{spacing_tag, quote_tag, background_ink_tag,
+                                                            label_background_tag, hidden_tag, monospace_tag,
+                                                            anchor_tag, proximity_tag});
+  widgets->Watch();
   set_wrap_mode(Gtk::WRAP_WORD_CHAR);
 }
 
@@ -153,17 +158,11 @@ void CNotebook::CreateTags() {
   monospace_tag->property_family() = "monospace";
   monospace_tag->property_scale() = 0.8;
   anchor_tag = make();
-  last_position = source_buffer->create_mark("last_position", source_buffer->begin(), true);
   proximity_tag = make();
 }
 
 void CNotebook::ConnectSignals() {
   signal_size_allocate().connect(sigc::mem_fun(*this, &CNotebook::OnSizeAllocate), true);
-  allocation_watch =
-      signal_size_allocate().connect(sigc::hide(sigc::mem_fun(*this, &CNotebook::ScheduleWidgetScan)), true);
-  adjustment_watch =
-      property_vadjustment().signal_changed().connect(sigc::mem_fun(*this, &CNotebook::WatchAdjustment));
-  WatchAdjustment();
   overlay.signal_draw().connect(sigc::mem_fun(*this, &CNotebook::OnOverlayDraw), true);
   signal_button_press_event().connect(sigc::mem_fun(*this, &CNotebook::OnButtonPress), false);
   signal_button_release_event().connect(sigc::mem_fun(*this, &CNotebook::OnButtonRelease), false);
@@ -179,10 +178,6 @@ void CNotebook::ConnectSignals() {
   source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { listing->NoteFences(start, end, true); },
                                         true);
   source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true);
-  source_buffer->signal_highlight_updated().connect(sigc::mem_fun(*this, &CNotebook::OnHighlightUpdated), true);
-  source_buffer->property_cursor_position().signal_changed().connect([this]() {
-    if (!source_buffer->get_has_selection()) ScheduleCursorMove();
-  });
 }
 
 void CNotebook::SetDocumentDirectory(const std::string& directory) { document->SetDirectory(directory); }
@@ -191,4 +186,16 @@ const std::string& CNotebook::DocumentDirectory() const { return document->Direc
 
 void CNotebook::SetTextCursor(const Glib::RefPtr<Gdk::Cursor>& cursor) {
   if (auto window = get_window(Gtk::TEXT_WINDOW_TEXT)) window->set_cursor(cursor);
+}
+
+void CNotebook::EnableFullRendering() {
+  full_rendering = true;
+  source_buffer->set_language(LanguageManager()->get_language("markdown"));
+}
+
+void CNotebook::DisableFullRendering() {
+  full_rendering = false;
+  source_buffer->set_language(LanguageManager()->get_language("markdown-basic"));
+  Gtk::TextIter start = source_buffer->begin(), end = source_buffer->end();
+  markup->Prune(start, end);
 }

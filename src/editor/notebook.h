@@ -3,9 +3,7 @@
 #include <gtkmm.h>
 #include <gtksourceviewmm.h>
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +13,8 @@
 #include "editor/listing_languages.h"
 
 class CPenInput;
+class CMarkupPass;
+class CWidgetPlacement;
 class IPenEditor;
 
 // The editor: a source view over the open note, with drawings, check
@@ -51,36 +51,12 @@ public:
   // Target of the link at a point in buffer coordinates, or "".
   Glib::ustring LinkAt(int x, int y);
 
-  // Markup hiding (notebook_render.cpp).
-  void RenderPass(Gtk::TextIter start, Gtk::TextIter end);
-  void Prune(Gtk::TextIter& start, Gtk::TextIter& end);
-  void HideRegion(const Gtk::TextIter& start, const Gtk::TextIter& end);
-  void ShowRegion(const Gtk::TextIter& start, const Gtk::TextIter& end);
-  void RemoveWidgets(const Gtk::TextIter& position);
-  bool TagRange(const Gtk::TextIter& position, const Glib::RefPtr<Gtk::TextTag>& tag, Gtk::TextIter& start,
-                Gtk::TextIter& end) const;
-  void ScheduleCursorMove();
-  void CursorMovePass();
-  // The mark stack: positions that must survive a buffer edit.
-  void Push(const Gtk::TextIter& position);
-  Gtk::TextIter Pop();
-
-  // Embedded widgets (notebook_widgets.cpp).
-  void PlaceWidget(const std::string& contextClass, const Gtk::TextIter& start, const Gtk::TextIter& end);
-  Glib::RefPtr<Gtk::TextTag> RiseTag(int key);
-  // Widest an image may be shown without pushing the text sideways; 0
-  // while the view has no size.
-  int ImageWidthLimit();
+  // Markup hiding, and the widgets shown for hidden regions.
+  CMarkupPass& Markup() { return *markup; }
+  CWidgetPlacement& Widgets() { return *widgets; }
   // True when a drawing sits at the position (never a widget region's
   // anchor); the document decides.
   static bool HoldsDrawing(Gtk::TextIter position);
-  // Lines within `screens` screens of the visible part of the view; false
-  // while it has no size.
-  bool NearRange(Gtk::TextIter& start, Gtk::TextIter& end, int screens = 1);
-  // Paints rules and code-block frames under the text (widget coordinates),
-  // in a blue grey that reads on the light and the dark paper alike.
-  void PaintLayer(cairo_t* cr);
-  static constexpr double kFrameColour[3] = {0.627, 0.659, 0.75};
 
   // Code-block languages: the generated language covers the languages
   // that fences in the buffer have named. Makes it cover those the text
@@ -122,8 +98,6 @@ public:
   Glib::RefPtr<Gtk::TextTag> QuoteTag() const { return quote_tag; }
   Glib::RefPtr<Gtk::TextTag> MonospaceTag() const { return monospace_tag; }
   Glib::RefPtr<Gtk::TextTag> ProximityTag() const { return proximity_tag; }
-  // Where the cursor was at the last pass.
-  Glib::RefPtr<Gtk::TextMark> LastPosition() const { return last_position; }
 
 protected:
   bool on_event(GdkEvent* event) override;
@@ -131,7 +105,6 @@ protected:
 
 private:
   void OnAction(const std::string& name, int kind, int value);
-  void PatchClass();
   void CreateTags();
   void ConnectSignals();
   void OnSizeAllocate(Gtk::Allocation& allocation);
@@ -144,27 +117,6 @@ private:
   bool OnPenKey(GdkEventKey* event);
   void ConnectPen();
   void OnInsertText(const Gtk::TextIter& pos, const Glib::ustring& text, int bytes);
-  void OnHighlightUpdated(Gtk::TextIter& start, Gtk::TextIter& end);
-  bool OnCursorMoveIdle();
-  bool CreateAnchor(Glib::RefPtr<Gtk::TextMark> mark);
-  void WatchAdjustment();
-  void ScheduleWidgetScan();
-  bool PlaceNearWidgets();
-  void RemoveFarWidgets();
-  void OnWidthChanged(int width);
-  void RefitImages();
-  void EraseAnchorLater(const Gtk::TextIter& position);
-  // Toggle searches of the passes; from one sweep while a rendering pass runs.
-  GtkTextTag* ClassTag(const char* contextClass) const;
-  bool ForwardToggle(Gtk::TextIter& at, GtkTextTag* tag) const;
-  bool BackwardToggle(Gtk::TextIter& at, GtkTextTag* tag) const;
-  static bool HasTag(const Gtk::TextIter& at, GtkTextTag* tag);
-  template <class Act>
-  void Walk(GtkTextTag* tag, Gtk::TextIter i, const Gtk::TextIter& end, Act act);
-  void SetTag(const Glib::RefPtr<Gtk::TextTag>& tag, const Gtk::TextIter& i, const Gtk::TextIter& j, bool on);
-  // Applies or removes a tag, telling the pass's index.
-  void ChangeTag(const Glib::RefPtr<Gtk::TextTag>& tag, const Gtk::TextIter& i, const Gtk::TextIter& j, bool on);
-  bool EraseStaleAnchor(Glib::RefPtr<Gtk::TextMark> mark);
 
   sigc::signal<void, Glib::ustring> link_activated;
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
@@ -176,10 +128,7 @@ private:
   bool dark_style = false;
   Glib::RefPtr<Gtk::TextTag> spacing_tag, quote_tag, background_ink_tag, label_background_tag, hidden_tag,
       monospace_tag, anchor_tag;
-  std::map<int, Glib::RefPtr<Gtk::TextTag>> rise_tags;
   Glib::RefPtr<Gtk::TextTag> proximity_tag;
-  Glib::RefPtr<Gtk::TextMark> last_position;
-  std::deque<Glib::RefPtr<Gtk::TextMark>> mark_stack;
   std::unique_ptr<CNoteDocument> document;
   Glib::RefPtr<Gsv::Buffer> source_buffer;
   std::unique_ptr<CListingLanguages> listing;
@@ -189,12 +138,9 @@ private:
   bool pen_editing = false;  // a stroke commit changes the text
   unsigned text_generation = 0;
   bool full_rendering = true;
-  class CToggleIndex* toggle_index = nullptr;
-  std::vector<Glib::RefPtr<Gtk::TextChildAnchor>> placed_anchors;  // with a region's widget
-  int fitted_width = 0;
+  std::unique_ptr<CWidgetPlacement> widgets;
+  std::unique_ptr<CMarkupPass> markup;
   sigc::connection first_text;
-  sigc::connection refit_timer, widget_scan, scroll_watch, extent_watch, adjustment_watch, allocation_watch;
 
-  friend struct CNotebookClassPatch;
   friend class CNotebookPenEditor;
 };

@@ -1,6 +1,7 @@
 // Editing aids: list continuation, search and link lookup.
 #include "drawing/line_gaps.h"
 #include "editor/list_marker.h"
+#include "editor/markup_pass.h"
 #include "editor/notebook.h"
 #include "document/undo_manager.h"
 
@@ -53,7 +54,7 @@ bool CNotebook::Find(const Glib::ustring& text, bool forward, bool skipCurrent) 
   }
   if (!found) return false;
   buffer->select_range(start, end);
-  ScheduleCursorMove();
+  markup->ScheduleCursorMove();
   scroll_to(start, 0.1);
   return true;
 }
@@ -76,4 +77,10 @@ Glib::ustring CNotebook::LinkAt(int x, int y) {
   end = start;
   if (!buffer->iter_forward_to_context_class_toggle(end, "url")) return "";
   return buffer->get_text(start, end, true);
+}
+
+bool CNotebook::on_key_press_event(GdkEventKey* event) {
+  last_key_state = event->state & GDK_MODIFIER_MASK;
+  last_key = event->keyval;
+  return Gsv::View::on_key_press_event(event);
 }

@@ -11,6 +11,7 @@
 #include "document/undo_manager.h"
 #include "ink/drawing_model.h"
 #include "ink/drawing_edit.h"
+#include "editor/widget_placement.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void CNotebook::OnScaleChanged() {
 void CNotebook::OnSizeAllocate(Gtk::Allocation& allocation) {
   int width = allocation.get_width(), height = allocation.get_height();
   overlay.set_size_request(width, height);
-  OnWidthChanged(width);
+  widgets->OnWidthChanged(width);
   pen_input->OnViewAllocate(width, height);
 }
 
@@ -174,4 +175,13 @@ bool CNotebook::OnPenKey(GdkEventKey* event) {
     default:
       return false;
   }
+}
+
+bool CNotebook::on_event(GdkEvent*) {
+  // Every event goes on to the handlers, while the layout is rebuilt too:
+  // a stroke, its release or a grab-broken swallowed there is ink lost or
+  // a gesture that never ends. The text view's own part is skipped: it
+  // only offers events to text tags, none of which listen, and its
+  // pointer lookup aborts in the gaps below paragraphs.
+  return false;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/notebook.h"
+#include "editor/widget_placement.h"
 #include "document/percent_decode.h"
 
 namespace {
@@ -123,7 +124,7 @@ Gtk::Widget* MakeCheckbox(CNotebook& editor, const Gtk::TextIter& start, const G
   Glib::RefPtr<Gtk::TextMark> mark = buffer->create_mark(start, true);
   Gtk::TextIter next = start;
   next.forward_char();
-  buffer->apply_tag(editor.RiseTag(2), start, next);
+  buffer->apply_tag(editor.Widgets().RiseTag(2), start, next);
 
   auto* button = new Gtk::CheckButton();
   button->set_active(Ticked(start));
@@ -171,7 +172,7 @@ Gtk::Widget* MakeImage(CNotebook& editor, const Gtk::TextIter& start, const Gtk:
   gchar* local = g_file_get_path(file);
   g_object_unref(file);
   if (local)
-    Load(*image, local, editor.ImageWidthLimit());
+    Load(*image, local, editor.Widgets().ImageWidthLimit());
   else
     image->set_from_icon_name("image-missing", Gtk::ICON_SIZE_BUTTON);
   g_free(local);

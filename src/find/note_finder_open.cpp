@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "document/note_link.h"
+#include "editor/markup_pass.h"
 #include "editor/notebook.h"
 #include "find/match_locator.h"
 #include "find/note_finder.h"
@@ -26,7 +27,7 @@ bool CNoteFinder::OpenAt(const std::string& notePath, const note_lines::SLineMat
     buffer->select_range(from, to);
   else
     buffer->place_cursor(buffer->begin());
-  editor.ScheduleCursorMove();
+  editor.Markup().ScheduleCursorMove();
   // By the mark, which waits for the line heights; a note just loaded
   // drops that wait, so once more when the loop is idle.
   editor.scroll_to(buffer->get_insert(), 0.1, 0.5, 0.3);

@@ -1,5 +1,5 @@
 // Horizontal rules and code-block frames, painted under the text.
-#include "editor/notebook.h"
+#include "editor/under_layer.h"
 
 namespace {
 
@@ -18,23 +18,22 @@ LineBox Line(Gtk::TextView& view, const Gtk::TextIter& at) {
 
 }  // namespace
 
-void CNotebook::PaintLayer(cairo_t* cr) {
-  auto buffer = source_buffer;
+void PaintUnderLayer(Gtk::TextView& view, const Glib::RefPtr<Gsv::Buffer>& buffer, int margin, cairo_t* cr) {
   if (!buffer) return;
   double x1, y1, x2, y2;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
   int bx = 0, by = 0;
-  window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, int(x1), int(y1), bx, by);
+  view.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, int(x1), int(y1), bx, by);
   Gdk::Rectangle area(bx, by, int(x2 - x1), int(y2 - y1)), visible;
-  get_visible_rect(visible);
+  view.get_visible_rect(visible);
   area.join(visible);
   // Whole lines from the top of the area to the bottom: finding them takes
   // only the lines' heights, where a position inside a line would lay out
   // its text on every frame.
   Gtk::TextIter top, bottom;
   int lineTop = 0;
-  get_line_at_y(top, area.get_y(), lineTop);
-  get_line_at_y(bottom, area.get_y() + area.get_height(), lineTop);
+  view.get_line_at_y(top, area.get_y(), lineTop);
+  view.get_line_at_y(bottom, area.get_y() + area.get_height(), lineTop);
   if (!bottom.ends_line()) bottom.forward_to_line_end();
 
   cairo_save(cr);
@@ -45,7 +44,7 @@ void CNotebook::PaintLayer(cairo_t* cr) {
   if (buffer->iter_has_context_class(at, "hline") || buffer->iter_forward_to_context_class_toggle(at, "hline")) {
     while (at < bottom) {
       if (buffer->iter_has_context_class(at, "hline")) {
-        LineBox line = Line(*this, at);
+        LineBox line = Line(view, at);
         double middle = line.bottom - line.height / 2;
         cairo_move_to(cr, margin + line.x, middle);
         cairo_line_to(cr, line.x + area.get_width() - margin, middle);
@@ -65,9 +64,9 @@ void CNotebook::PaintLayer(cairo_t* cr) {
   }
   for (;;) {
     if (buffer->iter_has_context_class(at, "cbstart")) {
-      LineBox open = Line(*this, at);
+      LineBox open = Line(view, at);
       buffer->iter_forward_to_context_class_toggle(at, "cbend");
-      LineBox close = Line(*this, at);
+      LineBox close = Line(view, at);
       cairo_rectangle(cr, margin + open.x - open.height / 2, open.bottom - open.height / 2,
                       area.get_width() - 2 * margin + open.height, close.bottom - open.bottom);
       cairo_stroke(cr);
