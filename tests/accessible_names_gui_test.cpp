@@ -10,16 +10,9 @@
 #include "drawing/drawing_accessible.h"
 #include "ink/drawing_payload.h"
 #include "markup_fixture.h"
+#include "support/note_drawings.h"
 
 namespace {
-
-CStroke Line(float x0, float y0, float x1, float y1) {
-  CStroke stroke;
-  stroke.color[3] = 1;
-  stroke.Append(x0, y0, 2);
-  stroke.Append(x1, y1, 2);
-  return stroke;
-}
 
 std::string Description(AtkObject* object) {
   const gchar* text = atk_object_get_description(object);
@@ -59,7 +52,7 @@ TEST(DrawingAccessible, AnImageWhoseDescriptionFollowsTheStrokes) {
       &sent);
 
   for (float y : {10.0f, 30.0f, 50.0f}) {
-    CStroke stroke = Line(10, y, 90, y);
+    CStroke stroke = StraightStroke(10, y, 90, y);
     ASSERT_TRUE(drawing->Model().AddStroke(stroke, false, 0, 0));
   }
   EXPECT_EQ(Description(accessible), "Drawing with 3 strokes");
@@ -81,7 +74,7 @@ TEST(DrawingAccessible, AnImageWhoseDescriptionFollowsTheStrokes) {
   // Stored strokes are decoded only when someone asks.
   auto* stored = Gtk::manage(new CBoundDrawing(Glib::RefPtr<Gdk::Window>()));
   stored->Model().Deserialize(
-      EncodeDrawingPayload(100, 60, {Line(1, 1, 9, 9), Line(2, 2, 8, 8), Line(3, 3, 7, 7), Line(4, 4, 6, 6)}));
+      EncodeDrawingPayload(100, 60, {StraightStroke(1, 1, 9, 9), StraightStroke(2, 2, 8, 8), StraightStroke(3, 3, 7, 7), StraightStroke(4, 4, 6, 6)}));
   window.remove();
   window.add(*stored);
   EXPECT_EQ(Description(gtk_widget_get_accessible(GTK_WIDGET(stored->gobj()))), "Drawing with 4 strokes");

@@ -112,18 +112,7 @@ TEST_F(DarkContrastTest, LiveInkIsShownAsOnTheDarkPaper) {
   editor.PenState().device_modes.Set(&pen_device, 1);
   int ox, oy;
   editor.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, 0, ox, oy);
-  auto at = [&](double bx, double by) {
-    SPenEvent e;
-    e.device = &pen_device;
-    e.source = EPenSource::PEN;
-    e.axes = 6;
-    e.x = bx - ox;
-    e.y = by - oy;
-    e.has_pressure = true;
-    e.pressure = 1;
-    e.button = 1;
-    return e;
-  };
+  auto at = [&](double bx, double by) { return PenEventAt(editor, &pen_device, bx, by); };
   const std::string before = Snapshot();
   ::testing::internal::CaptureStdout();
   CPenInput& pen = editor.Pen();

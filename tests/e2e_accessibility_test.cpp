@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ink/drawing_payload.h"
+#include "support/note_drawings.h"
 #include "support/process.h"
 #include "support/session_bus.h"
 #include "support/test_util.h"
@@ -159,14 +160,6 @@ const SNode* Find(const std::vector<SNode>& nodes, const std::string& role, cons
   return nullptr;
 }
 
-CStroke Line(float x0, float y0, float x1, float y1) {
-  CStroke stroke;
-  stroke.color[3] = 1;
-  stroke.Append(x0, y0, 2);
-  stroke.Append(x1, y1, 2);
-  return stroke;
-}
-
 TEST(Accessibility, ScreenReadersFindToolbarTasksAndDrawingsByName) {
   SessionBus bus;
   if (bus.address.empty()) QL_UNAVAILABLE("dbus-daemon did not start");
@@ -180,7 +173,7 @@ TEST(Accessibility, ScreenReadersFindToolbarTasksAndDrawingsByName) {
   WriteFileText(dir / "notesbase/config.json", R"({"active_document": "/n.md", "colors": [
     {"r": 0.141, "g": 0.176, "b": 0.231}, {"r": 0.110, "g": 0.443, "b": 0.847}, {"r": 0, "g": 0.5, "b": 0.5}]})");
   const std::string drawing =
-      "![](ql:" + EncodeDrawingPayload(120, 60, {Line(5, 5, 100, 5), Line(5, 20, 100, 40), Line(10, 50, 60, 50)}) + ")";
+      "![](ql:" + EncodeDrawingPayload(120, 60, {StraightStroke(5, 5, 100, 5), StraightStroke(5, 20, 100, 40), StraightStroke(10, 50, 60, 50)}) + ")";
   WriteFileText(dir / "notesbase/n.md", "# Errands\n\n- [ ] Buy milk\n- [x] Call the bank\n\n" + drawing + "\n");
 
   const std::map<std::string, std::string> env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address},

@@ -14,6 +14,7 @@
 #include "document/undo_manager.h"
 #include "ink/drawing_edit.h"
 #include "ink/drawing_model.h"
+#include "support/note_drawings.h"
 #include "support/saver_fixture.h"
 #include "support/test_util.h"
 
@@ -23,19 +24,11 @@ using pen_rules::ECharKind;
 
 const std::string kTyped = "\xEF\xBF\xBC";  // U+FFFC typed by the user
 
-CStroke Line(float x0, float y0, float x1, float y1) {
-  CStroke stroke;
-  stroke.color[3] = 1;
-  stroke.Append(x0, y0, 2);
-  stroke.Append(x1, y1, 2);
-  return stroke;
-}
-
 // A drawing's storage link, as a note holds it.
 std::string DrawingLink(int strokes) {
   CDrawingModel model;
   for (int i = 0; i < strokes; ++i) {
-    CStroke stroke = Line(4, 4 + 6 * float(i), 40, 10 + 6 * float(i));
+    CStroke stroke = StraightStroke(4, 4 + 6 * float(i), 40, 10 + 6 * float(i));
     model.AddStroke(stroke, true, 0, 0);
   }
   return model.Serialize();
@@ -123,7 +116,7 @@ TEST_F(NoteObjectsTest, APenEditOfADrawingIsOneStepOnItsModel) {
   auto edit = std::make_shared<SDrawingEdit>();
   edit->old_width = edit->new_width = model->Width();
   edit->old_height = edit->new_height = model->Height();
-  CStroke added = Line(2, 2, 8, 8);
+  CStroke added = StraightStroke(2, 2, 8, 8);
   model->AddStroke(added, false, 0, 0);
   edit->added.push_back(model->Strokes().back());
   document.DrawingEdited(1, edit);

@@ -25,6 +25,15 @@ inline std::vector<StrokeRecord> DrawingsOf(const std::string& note, size_t most
   return drawings;
 }
 
+// A straight opaque stroke two pixels wide, from one point to another.
+inline CStroke StraightStroke(float x0, float y0, float x1, float y1) {
+  CStroke stroke;
+  stroke.color[3] = 1;
+  stroke.Append(x0, y0, 2);
+  stroke.Append(x1, y1, 2);
+  return stroke;
+}
+
 // Every drawing's strokes in a note, in order.
 inline std::vector<CStroke> StrokesOf(const std::string& note) {
   std::vector<CStroke> strokes;
