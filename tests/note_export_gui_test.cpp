@@ -326,14 +326,20 @@ TEST_F(NoteExportTest, ReplacingAFileIsAskedFirst) {
     SCOPED_TRACE(replace ? "replace" : "cancel");
     WriteFileText(out / "old.md", "keep me");
     std::string question;
-    Glib::signal_timeout().connect(
+    int ticks = 0;
+    auto choose = Glib::signal_timeout().connect(
         [&]() {
           Gtk::FileChooserDialog* chooser = ShownChooser();
-          if (!chooser) return true;
-          chooser->set_current_folder(out.path());
-          chooser->set_current_name("old");
-          chooser->response(Gtk::RESPONSE_OK);
-          return false;
+          if (!chooser) return ticks == 0;  // not shown yet, or closed
+          if (ticks++ == 0) {
+            chooser->set_current_folder(out.path());
+            chooser->set_current_name("old");
+          }
+          // The chooser holds an answer back while it still reads the
+          // folder: answer until it closes, and in the end give up, so
+          // that the test fails rather than hangs.
+          chooser->response(ticks < 100 ? Gtk::RESPONSE_OK : Gtk::RESPONSE_CANCEL);
+          return true;
         },
         100);
     auto answer = Glib::signal_timeout().connect(
@@ -353,6 +359,7 @@ TEST_F(NoteExportTest, ReplacingAFileIsAskedFirst) {
         100);
     MenuItem(*window, "Export current")->activate();
     RunUntilIdle();
+    choose.disconnect();
     answer.disconnect();
     EXPECT_NE(question.find("\u201cold.md\u201d already exists"), std::string::npos) << question;
     if (replace) {
