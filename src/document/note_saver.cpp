@@ -53,8 +53,7 @@ bool CNoteSaver::Load(bool again) {
   }
 
   document.LoadText(bytes, again);
-  SetSyncedIdentity(identity);
-  SetSyncedBytes(std::make_shared<const std::string>(std::move(bytes)));
+  document.SetSynced({identity, std::make_shared<const std::string>(std::move(bytes))});
   // Loading is no edit: nothing is saved until the user changes the text.
   ClearChange();
   // The document shows the file's version now, not the one a conflict copy keeps.
@@ -182,8 +181,7 @@ void CNoteSaver::OnSaved(const CSafeFileWriter::SResult& result, const std::shar
     if (!copy.empty()) {
       ConflictKept(copy, bytes, theirs, leaving);
     } else {
-      SetSyncedIdentity(result.written);
-      SetSyncedBytes(bytes);
+      document.SetSynced({result.written, bytes});
       document.Saved(note_path);
       // The note holds the document's version again: the run is over.
       if (conflict.editor_is_mine) EndConflictRun(false);

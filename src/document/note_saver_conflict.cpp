@@ -175,8 +175,7 @@ void CNoteSaver::KeepMine() {
     return;
   }
   if (conflict.editor_is_mine) {
-    SetSyncedIdentity(result.written);
-    SetSyncedBytes(mine);
+    document.SetSynced({result.written, mine});
     ClearChange();
     document.Saved(note_path);
   } else {

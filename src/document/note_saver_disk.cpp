@@ -51,8 +51,7 @@ CNoteSaver::SDiskVersion CNoteSaver::ExamineDisk(const std::function<const std::
 }
 
 void CNoteSaver::AdoptDocumentsText(const SDiskVersion& disk) {
-  SetSyncedIdentity(disk.identity);
-  SetSyncedBytes(disk.bytes);
+  document.SetSynced({disk.identity, disk.bytes});
   ClearChange();
   if (!conflict.copy.empty()) EndConflictRun(false);
 }

@@ -31,24 +31,24 @@ struct SImage {
   }
   // The largest difference of a byte against another image of the same size.
   int MostDifferent(const SImage& other) const {
-    cairo_surface_flush(surface);
-    cairo_surface_flush(other.surface);
-    const unsigned char* a = cairo_image_surface_get_data(surface);
-    const unsigned char* b = cairo_image_surface_get_data(other.surface);
-    const int size = cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
     int most = 0;
-    for (int i = 0; i < size; ++i) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    EachByte(other, [&most](int a, int b) { most = std::max(most, std::abs(a - b)); });
     return most;
   }
   long Changed(const SImage& other) const {
+    long changed = 0;
+    EachByte(other, [&changed](int a, int b) { changed += a != b; });
+    return changed;
+  }
+  // Each byte of this image with the same byte of another of its size.
+  template <class Visit>
+  void EachByte(const SImage& other, Visit visit) const {
     cairo_surface_flush(surface);
     cairo_surface_flush(other.surface);
     const unsigned char* a = cairo_image_surface_get_data(surface);
     const unsigned char* b = cairo_image_surface_get_data(other.surface);
     const int size = cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
-    long changed = 0;
-    for (int i = 0; i < size; ++i) changed += a[i] != b[i];
-    return changed;
+    for (int i = 0; i < size; ++i) visit(int(a[i]), int(b[i]));
   }
 };
 
