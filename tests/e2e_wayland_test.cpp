@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
+#include <vector>
 
 #include "support/process.h"
 #include "support/test_util.h"
@@ -15,28 +17,59 @@
 
 namespace {
 
-// The compositor's node of our window, or null.
-Json::Value WindowNode(const CWaylandSession& session) {
+Json::Value Tree(const CWaylandSession& session) {
   std::string tree;
   if (session.Run({"swaymsg", "-r", "-t", "get_tree"}, &tree) != 0) return Json::Value();
   Json::Value root;
   std::istringstream in(tree);
   if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &root, nullptr)) return Json::Value();
+  return root;
+}
+
+// Every node of the compositor's tree, floating ones included.
+std::vector<Json::Value> Nodes(const Json::Value& root) {
+  std::vector<Json::Value> nodes;
   std::vector<const Json::Value*> todo = {&root};
   while (!todo.empty()) {
     const Json::Value* node = todo.back();
     todo.pop_back();
-    if ((*node)["app_id"].asString() == "org.quillon.Quillon") return *node;
+    nodes.push_back(*node);
     for (const char* list : {"nodes", "floating_nodes"})
       for (const auto& child : (*node)[list]) todo.push_back(&child);
   }
+  return nodes;
+}
+
+// The compositor's node of our window with this title, or null.
+Json::Value WindowNode(const CWaylandSession& session, const std::string& title) {
+  for (const Json::Value& node : Nodes(Tree(session)))
+    if (node["app_id"].asString() == "org.quillon.Quillon" && node["name"].asString() == title) return node;
   return Json::Value();
+}
+
+// Where the outputs and windows are, and how big a screenshot is: what a
+// failure needs to say about the screen.
+std::string Layout(const CWaylandSession& session, const std::string& png) {
+  std::ostringstream out;
+  for (const Json::Value& node : Nodes(Tree(session))) {
+    std::string type = node["type"].asString();
+    if (type != "output" && node["app_id"].isNull()) continue;
+    const Json::Value& rect = node["rect"];
+    out << type << " '" << node["name"].asString() << "' " << node["app_id"].asString() << " "
+        << rect["width"].asInt() << "x" << rect["height"].asInt() << "+" << rect["x"].asInt() << "+"
+        << rect["y"].asInt() << "\n";
+  }
+  if (GdkPixbuf* shot = gdk_pixbuf_new_from_file(png.c_str(), nullptr)) {
+    out << "screenshot " << gdk_pixbuf_get_width(shot) << "x" << gdk_pixbuf_get_height(shot) << "\n";
+    g_object_unref(shot);
+  }
+  return out.str();
 }
 
 bool WaitForTitle(const CWaylandSession& session, const std::string& title, int seconds) {
   time_t end = time(nullptr) + seconds;
   while (time(nullptr) <= end) {
-    if (WindowNode(session)["name"].asString() == title) return true;
+    if (!WindowNode(session, title).isNull()) return true;
     usleep(100000);
   }
   return false;
@@ -52,6 +85,8 @@ SInk Count(const std::string& png, int x0, int y0, int x1, int y1) {
   if (!shot) return ink;
   int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
   const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
   x1 = std::min(x1, gdk_pixbuf_get_width(shot));
   y1 = std::min(y1, gdk_pixbuf_get_height(shot));
   for (int y = y0; y < y1; ++y)
@@ -83,24 +118,25 @@ TEST(Wayland, ShowsTheNoteTakesTypingAndSharesTheClipboard) {
   std::map<std::string, std::string> env = session.Env();
   env["QL_DEVEL"] = dir.path();
   CProcessUnderTest app(env);
-  ASSERT_TRUE(WaitForTitle(session, "/n.md - Quillon", 30)) << app.Stderr() << session.Log();
+  const std::string title = "/n.md - Quillon";
+  ASSERT_TRUE(WaitForTitle(session, title, 30)) << app.Stderr() << session.Log();
 
   // What the screen shows: the note's words, dark on the editor's light
-  // page, right of the sidebar.
-  Json::Value rect = WindowNode(session)["rect"];
-  int x = rect["x"].asInt(), y = rect["y"].asInt(), width = rect["width"].asInt();
+  // page, right of the sidebar. The text is drawn a frame or two after the
+  // title changes; until the compositor has the window's first frame, the
+  // output is dark, and it may place the window again meanwhile. A
+  // sanitizer build on a busy machine takes well over 10 s for that frame.
   const std::string shot = dir / "shown.png";
   SInk page;
-  // The text is drawn a frame or two after the title changes; until the
-  // compositor has the window's first frame, the output is dark. A
-  // sanitizer build on a busy machine takes well over 10 s for that frame.
   auto shown = [&] { return page.dark > 300 && page.light > 20 * page.dark; };
   for (time_t end = time(nullptr) + 30; !shown() && time(nullptr) <= end; usleep(200000)) {
+    Json::Value rect = WindowNode(session, title)["rect"];
+    int x = rect["x"].asInt(), y = rect["y"].asInt(), width = rect["width"].asInt();
     ASSERT_EQ(session.Run({"grim", shot}), 0);
     page = Count(shot, x + 210, y + 40, x + width - 60, y + 200);
   }
-  EXPECT_GT(page.dark, 300);
-  EXPECT_GT(page.light, 20 * page.dark);
+  EXPECT_GT(page.dark, 300) << Layout(session, shot);
+  EXPECT_GT(page.light, 20 * page.dark) << Layout(session, shot) << app.Stderr();
 
   // The note has the keyboard from the start. Typing at the end, then
   // copying everything for another program.
