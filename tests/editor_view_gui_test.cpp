@@ -161,4 +161,18 @@ TEST_F(EditorViewTest, ChangesStampTheLastChangeTime) {
   EXPECT_GE(notebook.Document().ChangeTimes().last, before);
 }
 
+TEST_F(EditorViewTest, ABufferKeptPastItsViewStaysEditable) {
+  // Another holder of the buffer (a pending paste, an accessibility
+  // client) may edit it after the view and its members are gone.
+  auto* view = new CNotebook;
+  view->Initialise(QL_SOURCE_DIR, false);
+  Glib::RefPtr<Gsv::Buffer> buffer = view->SourceBuffer();
+  buffer->set_text("```c\nint x;\n```\n");
+  delete view;
+  buffer->insert(buffer->end(), "```python\nprint()\n```\n");
+  buffer->erase(buffer->begin(), buffer->get_iter_at_line(3));
+  RunUntilIdle();
+  EXPECT_EQ(buffer->get_text(), "```python\nprint()\n```\n");
+}
+
 }  // namespace

@@ -20,6 +20,9 @@ CNotebook::CNotebook()
 CNotebook::~CNotebook() {
   // Callbacks still queued for the view (a paste) find no editor.
   g_object_set_data(G_OBJECT(gobj()), "cppobj", nullptr);
+  // The view holds the buffer a while after the members are gone.
+  first_text.disconnect();
+  for (sigc::connection& link : buffer_links) link.disconnect();
 }
 
 void CNotebook::Initialise(const std::string& resourcePath, bool useHighlightProxy, bool languageNow) {
@@ -167,17 +170,19 @@ void CNotebook::ConnectSignals() {
   signal_button_press_event().connect(sigc::mem_fun(*this, &CNotebook::OnButtonPress), false);
   signal_button_release_event().connect(sigc::mem_fun(*this, &CNotebook::OnButtonRelease), false);
   signal_motion_notify_event().connect(sigc::mem_fun(*this, &CNotebook::OnMotion), false);
-  source_buffer->signal_insert().connect(sigc::mem_fun(*this, &CNotebook::OnInsertText), true);
-  source_buffer->signal_insert().connect(
-      [this](const Gtk::TextIter& end, const Glib::ustring& text, int bytes) {
-        Gtk::TextIter start = end;
-        start.backward_chars(int(g_utf8_strlen(text.data(), bytes)));
-        listing->NoteFences(start, end, text.raw().find('\n') == std::string::npos);
-      },
-      true);
-  source_buffer->signal_erase().connect([this](const Gtk::TextIter& start, const Gtk::TextIter& end) { listing->NoteFences(start, end, true); },
-                                        true);
-  source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true);
+  buffer_links = {
+      source_buffer->signal_insert().connect(sigc::mem_fun(*this, &CNotebook::OnInsertText), true),
+      source_buffer->signal_insert().connect(
+          [this](const Gtk::TextIter& end, const Glib::ustring& text, int bytes) {
+            Gtk::TextIter start = end;
+            start.backward_chars(int(g_utf8_strlen(text.data(), bytes)));
+            listing->NoteFences(start, end, text.raw().find('\n') == std::string::npos);
+          },
+          true),
+      source_buffer->signal_erase().connect(
+          [this](const Gtk::TextIter& start, const Gtk::TextIter& end) { listing->NoteFences(start, end, true); },
+          true),
+      source_buffer->signal_changed().connect([this]() { document->NoteChange(g_get_monotonic_time()); }, true)};
 }
 
 void CNotebook::SetDocumentDirectory(const std::string& directory) { document->SetDirectory(directory); }

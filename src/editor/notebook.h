@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "document/note_document.h"
 #include "drawing/pen_state.h"
@@ -141,6 +142,7 @@ private:
   std::unique_ptr<CWidgetPlacement> widgets;
   std::unique_ptr<CMarkupPass> markup;
   sigc::connection first_text;
+  std::vector<sigc::connection> buffer_links;
 
   friend class CNotebookPenEditor;
 };

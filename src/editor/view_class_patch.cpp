@@ -5,9 +5,6 @@
 #include "editor/notebook.h"
 #include "editor/under_layer.h"
 
-void (*CViewClassPatch::cut)(GtkTextView*) = nullptr;
-void (*CViewClassPatch::copy)(GtkTextView*) = nullptr;
-void (*CViewClassPatch::paste)(GtkTextView*) = nullptr;
 void (*CViewClassPatch::draw_layer)(GtkTextView*, GtkTextViewLayer, cairo_t*) = nullptr;
 
 CNotebook* CViewClassPatch::Of(GtkTextView* view) {
@@ -59,11 +56,8 @@ void CViewClassPatch::Install(CNotebook& notebook) {
   g_object_set_data(G_OBJECT(notebook.gobj()), "cppobj", &notebook);
   InstallFileDrops(GTK_TEXT_VIEW(notebook.gobj()));
   // Every view of this type shares the record: patch it once only, or the
-  // saved handlers would be our own.
+  // saved layer painter would be our own.
   if (klass->cut_clipboard == Cut) return;
-  cut = klass->cut_clipboard;
-  copy = klass->copy_clipboard;
-  paste = klass->paste_clipboard;
   draw_layer = klass->draw_layer;
   klass->cut_clipboard = Cut;
   klass->copy_clipboard = Copy;

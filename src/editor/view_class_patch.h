@@ -6,8 +6,8 @@ class CNotebook;
 
 // The editor's handlers in the view's class record: clipboard handlers that
 // carry drawings, and the rules and frames painted under the text. Every
-// view of the type shares the record, so the toolkit's own handlers are kept
-// to fall back to.
+// view of the type shares the record, so the toolkit's own layer painter is
+// kept to chain to.
 class CViewClassPatch {
  public:
   // Patches the class record once, and ties `notebook`'s view to it.
@@ -21,8 +21,5 @@ class CViewClassPatch {
   static void Paste(GtkTextView* view);
   static void DrawLayer(GtkTextView* view, GtkTextViewLayer layer, cairo_t* cr);
 
-  static void (*cut)(GtkTextView*);
-  static void (*copy)(GtkTextView*);
-  static void (*paste)(GtkTextView*);
   static void (*draw_layer)(GtkTextView*, GtkTextViewLayer, cairo_t*);
 };
