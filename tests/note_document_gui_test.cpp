@@ -4,42 +4,17 @@
 #include <cerrno>
 #include <memory>
 
-#include "app/main_window.h"
 #include "document/document_format.h"
 #include "ink/drawing_model.h"
-#include "support/gui_util.h"
-#include "support/test_util.h"
+#include "note_window_fixture.h"
 
 namespace {
 
-class NoteDocumentTest : public ::testing::Test {
-protected:
-  TempDir dir;
-  DevelTree tree{dir.path()};
-
-  void Note(const std::string& path, const std::string& bytes) {
-    ASSERT_EQ(system(("mkdir -p \"$(dirname '" + tree.Notes(path) + "')\"").c_str()), 0);
-    WriteFileText(tree.Notes(path), bytes);
-  }
-  std::string Disk(const std::string& path) { return ReadFileText(tree.Notes(path)); }
-  void Start(const std::string& config) {
-    tree.WriteConfig(config);
-    ::testing::internal::CaptureStdout();
-    window = std::make_unique<CMainWindow>(TestApplication());
-    RunUntil([&] { return !window->FirstOpenPending(); });
-    RunUntilIdle();
-    ::testing::internal::GetCapturedStdout();
-  }
-  std::string Text() {
-    auto buffer = window->Notebook().SourceBuffer();
-    return buffer->get_text(buffer->begin(), buffer->end(), true);
-  }
-  std::unique_ptr<CMainWindow> window;
-};
+class NoteDocumentTest : public NoteWindowTest {};
 
 TEST_F(NoteDocumentTest, StatesOfTheEditor) {
   Note("/n.md", "# Note\n");
-  Start("{}");
+  StartWindow("{}");
   auto& editor = window->Notebook();
   EXPECT_EQ(Text(), "( Nothing opened. Please create or open a file. ) ");
   EXPECT_FALSE(editor.get_editable());
@@ -67,7 +42,7 @@ TEST_F(NoteDocumentTest, StatesOfTheEditor) {
 
 TEST_F(NoteDocumentTest, HeaderBarSubtitleFollowsTheNote) {
   Note("/a/b.md", "b");
-  Start(R"({"use_headerbar": true, "active_document": "/a/b.md"})");
+  StartWindow(R"({"use_headerbar": true, "active_document": "/a/b.md"})");
   EXPECT_EQ(window->HeaderBar().get_subtitle(), "/a/b.md");
   window->OpenDocument("");
   EXPECT_EQ(window->HeaderBar().get_subtitle(), "");
@@ -76,7 +51,7 @@ TEST_F(NoteDocumentTest, HeaderBarSubtitleFollowsTheNote) {
 TEST_F(NoteDocumentTest, OpeningWritesTheOpenNoteFirstAndLoadingIsNotUndoable) {
   Note("/a.md", "A");
   Note("/empty.md", "");
-  Start(R"({"active_document": "/a.md"})");
+  StartWindow(R"({"active_document": "/a.md"})");
   auto buffer = window->Notebook().SourceBuffer();
   EXPECT_FALSE(buffer->can_undo());
   EXPECT_EQ(Text(), "A");
@@ -109,7 +84,7 @@ TEST_F(NoteDocumentTest, OpeningWritesTheOpenNoteFirstAndLoadingIsNotUndoable) {
 
 TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
   Note("/n.md", "text");
-  Start(R"({"active_document": "/n.md"})");
+  StartWindow(R"({"active_document": "/n.md"})");
   auto& editor = window->Notebook();
   auto buffer = editor.SourceBuffer();
   int writes = 0;
@@ -146,7 +121,7 @@ TEST_F(NoteDocumentTest, AutosaveWritesOnlyAfterFiveQuietSeconds) {
 
 TEST_F(NoteDocumentTest, FailedSaveKeepsTheNoteAndTheChange) {
   Note("/n.md", "old");
-  Start(R"({"active_document": "/n.md"})");
+  StartWindow(R"({"active_document": "/n.md"})");
   auto& editor = window->Notebook();
   auto buffer = editor.SourceBuffer();
   const CSafeFileWriter good = window->NoteWriter();
@@ -187,7 +162,7 @@ TEST_F(NoteDocumentTest, InvalidUtf8IsShownReadOnlyAndNeverWritten) {
   Note("/bad.md", bytes);
   Note("/good.md", "good");
   ::testing::internal::CaptureStderr();
-  Start(R"({"active_document": "/bad.md"})");
+  StartWindow(R"({"active_document": "/bad.md"})");
   std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("Error: /bad.md is not valid UTF-8"), std::string::npos) << errors;
   EXPECT_FALSE(window->Notebook().get_editable());
@@ -229,7 +204,7 @@ TEST_F(NoteDocumentTest, NotesOpenAndSaveUnchanged) {
       "- plain item",     "2. plain numbered", "> plain quote",
   };
   Note("/other.md", "Other\n");
-  Start(R"({"active_document": "/other.md"})");
+  StartWindow(R"({"active_document": "/other.md"})");
   auto buffer = window->Notebook().SourceBuffer();
   for (const std::string& item : items)
     for (const char* ending : {"\n", ""}) {

@@ -342,21 +342,13 @@ TEST_F(NoteExportTest, ReplacingAFileIsAskedFirst) {
           return true;
         },
         100);
-    auto answer = Glib::signal_timeout().connect(
-        [&]() {
-          for (Gtk::Window* w : Gtk::Window::list_toplevels())
-            if (auto* ask = dynamic_cast<Gtk::MessageDialog*>(w))
-              if (ask->get_visible()) {
-                question = ask->property_text().get_value();
-                // Enter would cancel.
-                EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(ask->gobj()), GTK_RESPONSE_CANCEL),
-                          gtk_window_get_default_widget(GTK_WINDOW(ask->gobj())));
-                ask->response(replace ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
-                return false;
-              }
-          return true;
-        },
-        100);
+    auto answer =
+        AnswerMessageDialogs(replace ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL, [&](Gtk::MessageDialog& ask) {
+          question = ask.property_text().get_value();
+          // Enter would cancel.
+          EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(ask.gobj()), GTK_RESPONSE_CANCEL),
+                    gtk_window_get_default_widget(GTK_WINDOW(ask.gobj())));
+        });
     MenuItem(*window, "Export current")->activate();
     RunUntilIdle();
     choose.disconnect();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ protected:
   void TearDown() override {
     if (window) window->FinishSave();
   }
-  void Note(const std::string& path, const std::string& bytes) { WriteFileText(tree.Notes(path), bytes); }
+  void Note(const std::string& path, const std::string& bytes) {
+    ASSERT_EQ(system(("mkdir -p \"$(dirname '" + tree.Notes(path) + "')\"").c_str()), 0);
+    WriteFileText(tree.Notes(path), bytes);
+  }
   std::string Disk(const std::string& path) { return ReadFileText(tree.Notes(path)); }
   ino_t Inode(const std::string& path) {
     struct stat st;

@@ -249,10 +249,7 @@ void CDrawingModel::Render(cairo_t* cr, double scale, bool darkBackground) {
   auto all = [&](cairo_t* c) { PaintStrokes(c, [](const CStroke&) { return true; }, darkBackground); };
   // On an X surface the whole picture goes through one image, not each
   // stroke through its own.
-  if (image_pass::Worthwhile(cr))
-    image_pass::Paint(cr, 0, 0, width, height, all);
-  else
-    all(cr);
+  image_pass::PaintWhereWorthwhile(cr, 0, 0, width, height, all);
   cairo_restore(cr);
 }
 
@@ -276,10 +273,7 @@ void CDrawingModel::RenderArea(cairo_t* cr, const float area[4], bool darkBackgr
       return a0 - 4 < x1 && a1 + 4 > x0 && b0 - 4 < y1 && b1 + 4 > y0;
     }, darkBackground);
   };
-  if (image_pass::Worthwhile(cr))
-    image_pass::Paint(cr, x0, y0, x1, y1, near);
-  else
-    near(cr);
+  image_pass::PaintWhereWorthwhile(cr, x0, y0, x1, y1, near);
   cairo_restore(cr);
 }
 

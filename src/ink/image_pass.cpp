@@ -80,4 +80,12 @@ void Paint(cairo_t* cr, double x0, double y0, double x1, double y1, const std::f
   cairo_surface_destroy(image);
 }
 
+void PaintWhereWorthwhile(cairo_t* cr, double x0, double y0, double x1, double y1,
+                          const std::function<void(cairo_t*)>& paint) {
+  if (Worthwhile(cr))
+    Paint(cr, x0, y0, x1, y1, paint);
+  else
+    paint(cr);
+}
+
 }  // namespace image_pass

@@ -26,4 +26,8 @@ bool Worthwhile(cairo_t* cr);
 // each shape: on the whole pixels the toolkit clips to, the same.
 void Paint(cairo_t* cr, double x0, double y0, double x1, double y1, const std::function<void(cairo_t*)>& paint);
 
+// Paint where Worthwhile, else `paint` on the context directly.
+void PaintWhereWorthwhile(cairo_t* cr, double x0, double y0, double x1, double y1,
+                          const std::function<void(cairo_t*)>& paint);
+
 }  // namespace image_pass
